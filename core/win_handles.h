@@ -68,6 +68,10 @@ using unique_file = unique_resource<detail::InvalidHandleTraits<::CloseHandle>>;
 using unique_find = unique_resource<detail::InvalidHandleTraits<::FindClose>>;
 using unique_hmodule = unique_resource<detail::NullTraits<HMODULE, ::FreeLibrary>>;
 using unique_hkey = unique_resource<detail::NullTraits<HKEY, ::RegCloseKey>>;
+using unique_change_notification
+    = unique_resource<detail::InvalidHandleTraits<::FindCloseChangeNotification>>;
+using unique_cert_context
+    = unique_resource<detail::NullTraits<PCCERT_CONTEXT, ::CertFreeCertificateContext>>;
 
 // Resolves an export as a typed function pointer; null when missing.
 template <typename Fn> Fn procAddress(HMODULE module, const char* name)
