@@ -11,12 +11,16 @@ namespace z7 {
 template <typename T> class com_ptr {
 public:
     com_ptr() = default;
-    com_ptr(const com_ptr& other) : p_(other.p_)
+    com_ptr(const com_ptr& other)
+        : p_(other.p_)
     {
         if (p_)
             p_->AddRef();
     }
-    com_ptr(com_ptr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) { }
+    com_ptr(com_ptr&& other) noexcept
+        : p_(std::exchange(other.p_, nullptr))
+    {
+    }
     com_ptr& operator=(com_ptr other) noexcept
     {
         std::swap(p_, other.p_);
@@ -53,7 +57,10 @@ private:
 class unique_bstr {
 public:
     unique_bstr() = default;
-    explicit unique_bstr(const wchar_t* text) : s_(SysAllocString(text)) { }
+    explicit unique_bstr(const wchar_t* text)
+        : s_(SysAllocString(text))
+    {
+    }
     unique_bstr(const unique_bstr&) = delete;
     unique_bstr& operator=(const unique_bstr&) = delete;
     ~unique_bstr() { SysFreeString(s_); }

@@ -14,13 +14,13 @@ inline constexpr std::size_t kSize = 0;
 
 // Mask 0, 400 bytes.
 namespace full {
-inline constexpr std::size_t kDeviceName = 40;     // 16 bytes
-inline constexpr std::size_t kLabel = 168;         // 32 bytes, UTF-8, blank-padded
-inline constexpr std::size_t kSerial = 248;        // 16 bytes, system code page
+inline constexpr std::size_t kDeviceName = 40; // 16 bytes
+inline constexpr std::size_t kLabel = 168; // 32 bytes, UTF-8, blank-padded
+inline constexpr std::size_t kSerial = 248; // 16 bytes, system code page
 inline constexpr std::size_t kMemory1 = 292;
 inline constexpr std::size_t kMemory2 = 300;
 inline constexpr std::size_t kLanguageIndex = 340; // 16-bit
-inline constexpr std::size_t kCount = 390;         // 1 byte
+inline constexpr std::size_t kCount = 390; // 1 byte
 } // namespace full
 
 // Mask 0xE0000, 396 bytes.

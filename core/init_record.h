@@ -14,14 +14,14 @@ inline constexpr std::uint32_t kInitKeyLength = 16;
 // where the packed layout leaves no gaps.
 namespace init_record {
 inline constexpr std::size_t kSize = 0;
-inline constexpr std::size_t kField4 = 4;          // 16
-inline constexpr std::size_t kKeyLength = 8;       // 16
+inline constexpr std::size_t kField4 = 4; // 16
+inline constexpr std::size_t kKeyLength = 8; // 16
 inline constexpr std::size_t kKeyPointer = 12;
-inline constexpr std::size_t kField20 = 20;        // 6
+inline constexpr std::size_t kField20 = 20; // 6
 inline constexpr std::size_t kPinLength = 24;
 inline constexpr std::size_t kPinPointer = 28;
-inline constexpr std::size_t kField36 = 36;        // 0
-inline constexpr std::size_t kTagPointer = 40;     // "PLW"
+inline constexpr std::size_t kField36 = 36; // 0
+inline constexpr std::size_t kTagPointer = 40; // "PLW"
 } // namespace init_record
 
 inline constexpr const char kInitTag[] = "PLW";
@@ -37,7 +37,7 @@ struct InitRecordView {
 
 // Fills `record` (64 bytes) for formatting with `pin`; remaining bytes are zero.
 inline void buildInitRecord(std::uint8_t (&record)[kInitRecordSize], const std::uint8_t* key,
-                            const std::uint8_t* pin, std::uint32_t pinLength)
+    const std::uint8_t* pin, std::uint32_t pinLength)
 {
     auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(record + at, &v, 4); };
     auto putPtr = [&](std::size_t at, const void* p) { std::memcpy(record + at, &p, sizeof p); };
@@ -57,8 +57,16 @@ inline InitRecordView readInitRecord(const void* data)
 {
     const auto* record = static_cast<const std::uint8_t*>(data);
     InitRecordView view;
-    auto get32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, record + at, 4); return v; };
-    auto getPtr = [&](std::size_t at) { const void* p; std::memcpy(&p, record + at, sizeof p); return p; };
+    auto get32 = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, record + at, 4);
+        return v;
+    };
+    auto getPtr = [&](std::size_t at) {
+        const void* p;
+        std::memcpy(&p, record + at, sizeof p);
+        return p;
+    };
     view.size = get32(init_record::kSize);
     view.keyLength = get32(init_record::kKeyLength);
     view.key = static_cast<const std::uint8_t*>(getPtr(init_record::kKeyPointer));

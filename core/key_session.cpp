@@ -29,7 +29,9 @@ std::wstring widenAscii(const char* text)
 
 } // namespace
 
-KeySession::KeySession(const Modules& modules) : modules_(modules), token_(modules.token)
+KeySession::KeySession(const Modules& modules)
+    : modules_(modules)
+    , token_(modules.token)
 {
     if (modules_.pinpad)
         padDialog_.emplace(modules_.pinpad);
@@ -58,7 +60,8 @@ KeyOutcome KeySession::findSingleKey()
 
 std::string KeySession::serialNumber() const
 {
-    return device_record::readText(record_, device_record::full::kSerial, device_record::kSerialLength);
+    return device_record::readText(
+        record_, device_record::full::kSerial, device_record::kSerialLength);
 }
 
 std::uint16_t KeySession::languageIndex() const
@@ -76,14 +79,15 @@ std::uint8_t KeySession::triesLeft() const
 
 KeyOutcome KeySession::changePinOnPad(PadIndicatorBinding& pad)
 {
-    const TokenResult result = pad.run(PadUseChangePin, slot_, token::kUserPin,
-                                       reinterpret_cast<void*>(token().changePin));
+    const TokenResult result = pad.run(
+        PadUseChangePin, slot_, token::kUserPin, reinterpret_cast<void*>(token().changePin));
     return mapPinChangeResult(result, [this] { return triesLeft(); });
 }
 
 KeyOutcome KeySession::initialiseOnPad(PadIndicatorBinding& pad)
 {
-    const TokenResult result = pad.run(PadUseInitDevice, slot_, 0, reinterpret_cast<void*>(token().initToken));
+    const TokenResult result
+        = pad.run(PadUseInitDevice, slot_, 0, reinterpret_cast<void*>(token().initToken));
     return mapPadInitResult(result);
 }
 
@@ -93,7 +97,8 @@ KeyOutcome KeySession::initialiseWithPin(const std::uint8_t* pin, std::size_t le
     if (!secret.assign(pin, length))
         return { code::kBadParameter, message::kBadParameter };
     std::uint8_t record[kInitRecordSize];
-    buildInitRecord(record, deployment::kInitKey.data(), secret.data(), static_cast<std::uint32_t>(secret.size()));
+    buildInitRecord(record, deployment::kInitKey.data(), secret.data(),
+        static_cast<std::uint32_t>(secret.size()));
     const TokenResult result = token().initToken(slot_, record);
     secureWipe(record, sizeof record);
     return mapDirectInitResult(result);
@@ -104,8 +109,8 @@ KeyOutcome KeySession::login(const std::uint8_t* pin, std::size_t length)
     SecretBytes<kCallerPinCapacity> secret;
     if (!secret.assign(pin, length))
         return { code::kBadParameter, message::kBadParameter };
-    return mapLoginResult(
-        token().login(slot_, token::kUserPin, secret.data(), static_cast<std::uint32_t>(secret.size())));
+    return mapLoginResult(token().login(
+        slot_, token::kUserPin, secret.data(), static_cast<std::uint32_t>(secret.size())));
 }
 
 void KeySession::release()

@@ -25,7 +25,10 @@ public:
         const wchar_t* pinpad = nullptr;
     };
 
-    KeySession() : KeySession(Modules {}) { }
+    KeySession()
+        : KeySession(Modules {})
+    {
+    }
     explicit KeySession(const Modules& modules);
     KeySession(const KeySession&) = delete;
     KeySession& operator=(const KeySession&) = delete;

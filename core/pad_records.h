@@ -68,7 +68,8 @@ using PadParam = PadParamBlock<sizeof(void*) == 8 ? 12 : 8>;
 inline constexpr std::uint32_t kPadParamSize64 = 181;
 inline constexpr std::uint32_t kPadParamSize32 = 177;
 
-#define Z7_PAD_OFFSET(field, at) static_assert(offsetof(PadParam64, field) == (at) && offsetof(PadParam32, field) == (at))
+#define Z7_PAD_OFFSET(field, at)                                                                   \
+    static_assert(offsetof(PadParam64, field) == (at) && offsetof(PadParam32, field) == (at))
 Z7_PAD_OFFSET(size, 0);
 Z7_PAD_OFFSET(windowX, 4);
 Z7_PAD_OFFSET(windowY, 8);
@@ -104,7 +105,14 @@ namespace pad_key {
 inline constexpr std::uint8_t kEndMark = 0xFF;
 inline constexpr std::uint8_t kFlagShiftedText = 0x80;
 inline constexpr std::size_t kMaxKeys = 128;
-enum Code : std::uint8_t { CapsSwitch = 10, Enter = 240, Cancel = 241, Back = 242, Clear = 243, Blank = 244 };
+enum Code : std::uint8_t {
+    CapsSwitch = 10,
+    Enter = 240,
+    Cancel = 241,
+    Back = 242,
+    Clear = 243,
+    Blank = 244
+};
 enum ShuffleClass : std::uint8_t { Fixed = 0, Digit = 1, Letter = 2 };
 enum Layout : std::uint32_t { Numeric = 1, Full = 2, Confirm = 3, Empty = 999 };
 
@@ -126,11 +134,14 @@ inline constexpr std::size_t kDefaultPinLength = 8;
 
 inline bool isDefaultPin(const std::uint8_t* pin, std::size_t length)
 {
-    return pin && length == kDefaultPinLength && std::memcmp(pin, kDefaultPin, kDefaultPinLength) == 0;
+    return pin && length == kDefaultPinLength
+        && std::memcmp(pin, kDefaultPin, kDefaultPinLength) == 0;
 }
 
-// Key sizes a block gets when the caller left them 0: 64 x 64 for the numeric pad, 32 x 28 otherwise.
-template <std::size_t Tail> void applyDefaultKeySize(PadParamBlock<Tail>& block, std::uint32_t layout)
+// Key sizes a block gets when the caller left them 0: 64 x 64 for the numeric pad, 32 x 28
+// otherwise.
+template <std::size_t Tail>
+void applyDefaultKeySize(PadParamBlock<Tail>& block, std::uint32_t layout)
 {
     const bool numeric = layout == pad_key::Numeric;
     if (block.keyWidth == 0)

@@ -47,9 +47,13 @@ PadIndicatorBinding::PadIndicatorBinding(const wchar_t* moduleName)
 
 PadIndicatorBinding::~PadIndicatorBinding() { wipePins(block_); }
 
-void PadIndicatorBinding::setLanguage(std::uint32_t value, std::uint32_t option) { callParam(param_, value, option); }
+void PadIndicatorBinding::setLanguage(std::uint32_t value, std::uint32_t option)
+{
+    callParam(param_, value, option);
+}
 
-TokenResult PadIndicatorBinding::run(PadUseType use, std::uint32_t slot, std::uint32_t user, void* tokenFunction)
+TokenResult PadIndicatorBinding::run(
+    PadUseType use, std::uint32_t slot, std::uint32_t user, void* tokenFunction)
 {
     block_.verifyArg1 = slot;
     block_.verifyArg2 = user;
@@ -74,7 +78,10 @@ PadDialogBinding::PadDialogBinding(const wchar_t* moduleName)
     param_ = procAddress<Pinpad_Param_fn>(module_.get(), "Pinpad_Param");
 }
 
-void PadDialogBinding::setLanguage(std::uint32_t value, std::uint32_t option) { callParam(param_, value, option); }
+void PadDialogBinding::setLanguage(std::uint32_t value, std::uint32_t option)
+{
+    callParam(param_, value, option);
+}
 
 std::int32_t PadDialogBinding::showDialog(std::uint32_t number, void* record)
 {
@@ -91,7 +98,10 @@ PadTextBinding::PadTextBinding(const wchar_t* moduleName)
     param_ = procAddress<Pinpad_Param_fn>(module_.get(), "Pinpad_Param");
 }
 
-void PadTextBinding::setLanguage(std::uint32_t value, std::uint32_t option) { callParam(param_, value, option); }
+void PadTextBinding::setLanguage(std::uint32_t value, std::uint32_t option)
+{
+    callParam(param_, value, option);
+}
 
 std::wstring PadTextBinding::text(const wchar_t* section, const wchar_t* key)
 {

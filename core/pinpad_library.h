@@ -18,12 +18,12 @@ inline constexpr const wchar_t kPinpadModuleName[] = L"Z7Pinpad_PLW.dll";
 
 using Pinpad_Param_fn = std::int32_t(Z7_CALL*)(const std::uint32_t* value, std::uint32_t option);
 using Pinpad_GetKeyInfo_fn = const PadKey*(Z7_CALL*)(std::uint32_t layout);
-using Pinpad_Indicator_fn = std::int32_t(Z7_CALL*)(std::uintptr_t reserved, void* tokenFunction, const PadKey* keys,
-                                                   void* block);
+using Pinpad_Indicator_fn = std::int32_t(Z7_CALL*)(
+    std::uintptr_t reserved, void* tokenFunction, const PadKey* keys, void* block);
 using Pinpad_Generic_fn = std::int32_t(Z7_CALL*)();
 using Pinpad_ShowDialog_fn = std::int32_t(Z7_CALL*)(std::uint32_t number, void* record);
-using Pinpad_MLGetText_fn = std::int32_t(Z7_CALL*)(const wchar_t* section, const wchar_t* key, wchar_t* buffer,
-                                                   std::uint32_t size);
+using Pinpad_MLGetText_fn = std::int32_t(Z7_CALL*)(
+    const wchar_t* section, const wchar_t* key, wchar_t* buffer, std::uint32_t size);
 using Pinpad_MLChangeDlgRes_fn = std::int32_t(Z7_CALL*)(const wchar_t* dialogName, HWND window);
 
 // Pinpad_Param options: the tool passes a language identifier with option 1; the COM

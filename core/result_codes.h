@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace z7 {
 
@@ -47,7 +48,12 @@ struct KeyOutcome {
     const char* message = nullptr;
 
     bool ok() const { return code == code::kOk; }
-    friend bool operator==(const KeyOutcome&, const KeyOutcome&) = default;
+    friend bool operator==(const KeyOutcome& a, const KeyOutcome& b)
+    {
+        if (a.code != b.code || !a.message != !b.message)
+            return false;
+        return !a.message || std::string_view(a.message) == b.message;
+    }
 };
 
 inline constexpr KeyOutcome kSuccess {};

@@ -14,20 +14,18 @@ namespace z7 {
 
 using TokenResult = std::uint32_t;
 
-using QuillT_GetSlotList_fn = TokenResult(Z7_CALL*)(std::uint32_t present, std::uint32_t* slots,
-                                                     std::uint32_t* count);
-using QuillT_GetDeviceInfo_fn = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t mask,
-                                                       void* record);
-using QuillT_Login_fn = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t user,
-                                               const std::uint8_t* pin, std::uint32_t length);
-using QuillT_ChangePin_fn = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t user,
-                                                   const std::uint8_t* oldPin,
-                                                   std::uint32_t oldLength,
-                                                   const std::uint8_t* newPin,
-                                                   std::uint32_t newLength);
+using QuillT_GetSlotList_fn
+    = TokenResult(Z7_CALL*)(std::uint32_t present, std::uint32_t* slots, std::uint32_t* count);
+using QuillT_GetDeviceInfo_fn
+    = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t mask, void* record);
+using QuillT_Login_fn = TokenResult(Z7_CALL*)(
+    std::uint32_t slot, std::uint32_t user, const std::uint8_t* pin, std::uint32_t length);
+using QuillT_ChangePin_fn
+    = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t user, const std::uint8_t* oldPin,
+        std::uint32_t oldLength, const std::uint8_t* newPin, std::uint32_t newLength);
 using QuillT_InitToken_fn = TokenResult(Z7_CALL*)(std::uint32_t slot, const void* record);
-using QuillT_ManTokenParam_fn = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t id,
-                                                       void* data);
+using QuillT_ManTokenParam_fn
+    = TokenResult(Z7_CALL*)(std::uint32_t slot, std::uint32_t id, void* data);
 
 namespace token {
 
@@ -36,17 +34,17 @@ inline constexpr std::uint32_t kUserPin = 2;
 inline constexpr std::uint32_t kMaxSlots = 10;
 
 // Information masks of QuillT_GetDeviceInfo and the record each one fills.
-inline constexpr std::uint32_t kMaskFull = 0;          // 400-byte record
-inline constexpr std::uint32_t kMaskTool = 0xE0000;    // 396-byte record
+inline constexpr std::uint32_t kMaskFull = 0; // 400-byte record
+inline constexpr std::uint32_t kMaskTool = 0xE0000; // 396-byte record
 inline constexpr std::uint32_t kFullRecordSize = 400;
 inline constexpr std::uint32_t kToolRecordSize = 396;
 
 // QuillT_ManTokenParam identifiers.
-inline constexpr std::uint32_t kParamLabel = 1;        // write 32 bytes, blank-padded
-inline constexpr std::uint32_t kParamPinInfo = 5;      // read 8 bytes, byte 2 = tries left
-inline constexpr std::uint32_t kParamLanguage = 21;    // write 16-bit language index
+inline constexpr std::uint32_t kParamLabel = 1; // write 32 bytes, blank-padded
+inline constexpr std::uint32_t kParamPinInfo = 5; // read 8 bytes, byte 2 = tries left
+inline constexpr std::uint32_t kParamLanguage = 21; // write 16-bit language index
 inline constexpr std::uint32_t kParamLanguageMask = 25; // read 16-bit mask
-inline constexpr std::uint32_t kParamCharsetMask = 26;  // read 16-bit mask
+inline constexpr std::uint32_t kParamCharsetMask = 26; // read 16-bit mask
 inline constexpr std::uint32_t kParamRefresh = 100101; // slot | kRefreshSlotFlag, no data
 inline constexpr std::uint32_t kRefreshSlotFlag = 0x20000000;
 

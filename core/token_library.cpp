@@ -15,7 +15,8 @@ TokenLibrary::TokenLibrary(const wchar_t* moduleName)
     functions_.initToken = procAddress<QuillT_InitToken_fn>(m, "QuillT_InitToken");
     functions_.manTokenParam = procAddress<QuillT_ManTokenParam_fn>(m, "QuillT_ManTokenParam");
     const TokenFunctions& f = functions_;
-    bound_ = f.getSlotList && f.getDeviceInfo && f.login && f.changePin && f.initToken && f.manTokenParam;
+    bound_ = f.getSlotList && f.getDeviceInfo && f.login && f.changePin && f.initToken
+        && f.manTokenParam;
 }
 
 void TokenLibrary::release()

@@ -14,13 +14,18 @@ template <typename Traits> class unique_resource {
     using T = typename Traits::type;
     static T none() { return Traits::none(); }
 
-
 public:
     unique_resource() = default;
-    explicit unique_resource(T value) : value_(value) { }
+    explicit unique_resource(T value)
+        : value_(value)
+    {
+    }
     unique_resource(const unique_resource&) = delete;
     unique_resource& operator=(const unique_resource&) = delete;
-    unique_resource(unique_resource&& other) noexcept : value_(other.release()) { }
+    unique_resource(unique_resource&& other) noexcept
+        : value_(other.release())
+    {
+    }
     unique_resource& operator=(unique_resource&& other) noexcept
     {
         if (this != &other)
@@ -70,13 +75,12 @@ using unique_hmodule = unique_resource<detail::NullTraits<HMODULE, ::FreeLibrary
 using unique_hkey = unique_resource<detail::NullTraits<HKEY, ::RegCloseKey>>;
 using unique_change_notification
     = unique_resource<detail::InvalidHandleTraits<::FindCloseChangeNotification>>;
-using unique_cert_context
-    = unique_resource<detail::NullTraits<PCCERT_CONTEXT, ::CertFreeCertificateContext>>;
 
 // Resolves an export as a typed function pointer; null when missing.
 template <typename Fn> Fn procAddress(HMODULE module, const char* name)
 {
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
+                  : nullptr;
 }
 
 } // namespace z7

@@ -47,7 +47,8 @@ struct Parser {
         return false;
     }
 
-    template <typename T> bool number(std::string_view name, std::string_view value, std::uint64_t max, T& out)
+    template <typename T>
+    bool number(std::string_view name, std::string_view value, std::uint64_t max, T& out)
     {
         std::uint64_t v;
         if (!parseNumber(value, max, v))
@@ -64,7 +65,8 @@ struct Parser {
         return true;
     }
 
-    bool bytes(std::string_view name, std::string_view value, std::size_t max, std::vector<std::uint8_t>& out)
+    bool bytes(std::string_view name, std::string_view value, std::size_t max,
+        std::vector<std::uint8_t>& out)
     {
         auto decoded = fromHex(value);
         if (!decoded || decoded->size() > max)
@@ -118,7 +120,8 @@ struct Parser {
         if (dot != std::string_view::npos) {
             const auto which = name.substr(0, dot);
             const auto field = name.substr(dot + 1);
-            if ((which == "exchange" || which == "signature") && (field == "public" || field == "cert")) {
+            if ((which == "exchange" || which == "signature")
+                && (field == "public" || field == "cert")) {
                 if (key.containers.empty())
                     return fail(std::string(name) + " outside a container");
                 KeyPair& pair = key.containers.back().pair(which == "exchange" ? 1 : 2);
@@ -136,7 +139,10 @@ void putText(std::uint8_t* at, std::size_t width, const std::string& text, char 
     std::memcpy(at, text.data(), std::min(width, text.size()));
 }
 
-void put32(std::uint8_t* record, std::size_t at, std::uint32_t value) { std::memcpy(record + at, &value, 4); }
+void put32(std::uint8_t* record, std::size_t at, std::uint32_t value)
+{
+    std::memcpy(record + at, &value, 4);
+}
 
 } // namespace
 
@@ -169,7 +175,8 @@ std::optional<VirtualKey> parseKeyFile(std::string_view text, std::string* error
         const auto eq = line.find('=');
         if (eq == std::string_view::npos || !p.line(line.substr(0, eq), line.substr(eq + 1))) {
             if (error)
-                *error = "line " + std::to_string(lineNo) + ": " + (p.error.empty() ? "no '='" : p.error);
+                *error = "line " + std::to_string(lineNo) + ": "
+                    + (p.error.empty() ? "no '='" : p.error);
             return std::nullopt;
         }
     }
@@ -191,7 +198,8 @@ std::optional<VirtualKey> parseKeyFile(std::string_view text, std::string* error
 std::string formatKeyFile(const VirtualKey& key)
 {
     std::string out = "# virtual U-shield\n";
-    auto add = [&](const char* name, const std::string& value) { out += name + ("=" + value) + "\n"; };
+    auto add
+        = [&](const char* name, const std::string& value) { out += name + ("=" + value) + "\n"; };
     auto hex16 = [](std::uint32_t v) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%04X", v);
@@ -242,7 +250,8 @@ void fillDeviceRecord(const VirtualKey& key, std::uint32_t mask, std::uint8_t* r
     const bool full = mask == token::kMaskFull;
     // The full record leaves the serial NUL-padded, the tool's record blank-padded,
     // as the two readers of the key expect.
-    putText(record + (full ? dr::full::kDeviceName : dr::tool::kDeviceName), dr::kDeviceNameLength, key.device, '\0');
+    putText(record + (full ? dr::full::kDeviceName : dr::tool::kDeviceName), dr::kDeviceNameLength,
+        key.device, '\0');
     putText(record + dr::full::kLabel, dr::kLabelLength, key.label, ' ');
     putText(record + dr::full::kSerial, dr::kSerialLength, key.serial, full ? '\0' : ' ');
     put32(record, dr::full::kMemory1, key.memory1);

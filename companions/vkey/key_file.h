@@ -42,14 +42,14 @@ inline constexpr std::size_t kMaxPublicKey = 1024;
 inline constexpr std::size_t kMaxContainers = 64;
 
 struct KeyPair {
-    std::vector<std::uint8_t> publicKey;   // empty: the key pair does not exist
+    std::vector<std::uint8_t> publicKey; // empty: the key pair does not exist
     std::vector<std::uint8_t> certificate; // empty: no certificate stored
     bool exists() const { return !publicKey.empty(); }
 };
 
 struct Container {
     std::string name;
-    KeyPair exchange;  // key specification 1
+    KeyPair exchange; // key specification 1
     KeyPair signature; // key specification 2
     KeyPair& pair(std::uint32_t spec) { return spec == 1 ? exchange : signature; }
     const KeyPair& pair(std::uint32_t spec) const { return spec == 1 ? exchange : signature; }

@@ -1,5 +1,6 @@
 #include "vkey_store.h"
 
+#include "secure_buffer.h"
 #include "win_handles.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@ namespace {
 std::wstring moduleDirectory()
 {
     HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleDirectory), &self);
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&moduleDirectory), &self);
     wchar_t path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
     std::wstring dir(path, n < MAX_PATH ? n : 0);
@@ -25,8 +27,8 @@ std::wstring inDirectory(const wchar_t* name) { return keyDirectory() + L"\\" + 
 
 void appendLine(const wchar_t* name, const std::string& line)
 {
-    unique_file file(CreateFileW(inDirectory(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    unique_file file(CreateFileW(inDirectory(name).c_str(), FILE_APPEND_DATA,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return;
     const std::string text = line + "\n";
@@ -63,7 +65,10 @@ std::wstring keyDirectory()
     return moduleDirectory() + L"\\vkeys";
 }
 
-std::wstring keyFilePath(std::uint32_t slot) { return keyDirectory() + L"\\slot" + std::to_wstring(slot) + L".key"; }
+std::wstring keyFilePath(std::uint32_t slot)
+{
+    return keyDirectory() + L"\\slot" + std::to_wstring(slot) + L".key";
+}
 
 std::vector<std::uint32_t> presentSlots()
 {
@@ -90,7 +95,10 @@ std::optional<VirtualKey> loadKey(std::uint32_t slot)
     return parseKeyFile(*bytes);
 }
 
-bool saveKey(std::uint32_t slot, const VirtualKey& key) { return writeFileAtomically(keyFilePath(slot), formatKeyFile(key)); }
+bool saveKey(std::uint32_t slot, const VirtualKey& key)
+{
+    return writeFileAtomically(keyFilePath(slot), formatKeyFile(key));
+}
 
 bool removeKey(std::uint32_t slot) { return DeleteFileW(keyFilePath(slot).c_str()) != 0; }
 
@@ -119,7 +127,10 @@ std::optional<std::uint32_t> injectedFault(const char* function)
     return std::nullopt;
 }
 
-bool scriptedMode() { return GetFileAttributesW(inDirectory(L"answers.txt").c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool scriptedMode()
+{
+    return GetFileAttributesW(inDirectory(L"answers.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::optional<std::string> popAnswer()
 {
@@ -131,14 +142,19 @@ std::optional<std::string> popAnswer()
     std::string answer = bytes->substr(0, eol);
     if (!answer.empty() && answer.back() == '\r')
         answer.pop_back();
-    writeFileAtomically(path, eol == std::string::npos ? std::string() : bytes->substr(eol + 1));
+    std::string rest = eol == std::string::npos ? std::string() : bytes->substr(eol + 1);
+    writeFileAtomically(path, rest);
+    // Queued answers may hold PINs: no copy but the one handed out outlives this call.
+    secureWipe(bytes->data(), bytes->size());
+    secureWipe(rest.data(), rest.size());
     return answer;
 }
 
 std::optional<std::string> readFileBytes(const std::wstring& path)
 {
-    unique_file file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    unique_file file(CreateFileW(path.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return std::nullopt;
     LARGE_INTEGER size;
@@ -146,8 +162,9 @@ std::optional<std::string> readFileBytes(const std::wstring& path)
         return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)
-                           || read != bytes.size()))
+    if (!bytes.empty()
+        && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)
+            || read != bytes.size()))
         return std::nullopt;
     return bytes;
 }
@@ -156,12 +173,13 @@ bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
 {
     const std::wstring temp = path + L".tmp" + std::to_wstring(GetCurrentProcessId());
     {
-        unique_file file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+        unique_file file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file)
             return false;
         DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+        if (!WriteFile(
+                file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
             || written != bytes.size()) {
             file.reset();
             DeleteFileW(temp.c_str());
@@ -179,9 +197,11 @@ std::string narrow(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -189,7 +209,8 @@ std::wstring widen(const std::string& text)
 {
     if (text.empty())
         return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n
+        = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;

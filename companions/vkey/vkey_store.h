@@ -42,6 +42,6 @@ std::optional<std::string> readFileBytes(const std::wstring& path);
 bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 
 std::string narrow(const std::wstring& text); // to UTF-8
-std::wstring widen(const std::string& text);  // from UTF-8
+std::wstring widen(const std::string& text); // from UTF-8
 
 } // namespace z7::vkey

@@ -26,7 +26,8 @@ protected:
         changePinFn = procAddress<QuillT_ChangePin_fn>(module.get(), "QuillT_ChangePin");
         initToken = procAddress<QuillT_InitToken_fn>(module.get(), "QuillT_InitToken");
         manParam = procAddress<QuillT_ManTokenParam_fn>(module.get(), "QuillT_ManTokenParam");
-        ASSERT_TRUE(getSlotList && getDeviceInfo && loginFn && changePinFn && initToken && manParam);
+        ASSERT_TRUE(
+            getSlotList && getDeviceInfo && loginFn && changePinFn && initToken && manParam);
     }
 
     std::vector<std::uint32_t> slots()
@@ -39,7 +40,8 @@ protected:
 
     TokenResult login(std::uint32_t slot, const char* pin)
     {
-        return loginFn(slot, 2, reinterpret_cast<const std::uint8_t*>(pin), static_cast<std::uint32_t>(std::strlen(pin)));
+        return loginFn(slot, 2, reinterpret_cast<const std::uint8_t*>(pin),
+            static_cast<std::uint32_t>(std::strlen(pin)));
     }
 
     test::VirtualKeys keys;
@@ -59,7 +61,7 @@ TEST_F(TokenLibrary, ListsValidKeysOnlyAndAtMostTheCountAsked)
     EXPECT_TRUE(slots().empty());
     for (std::uint32_t slot : { 12u, 3u, 7u })
         keys.plug(slot, test::VirtualKeys::makeKey("SN" + std::to_string(slot), "DEV"));
-    keys.writeRaw(L"slot5.key", "serial=broken\n");     // no device: not a key
+    keys.writeRaw(L"slot5.key", "serial=broken\n"); // no device: not a key
     keys.writeRaw(L"slot6.key", std::string(64, '\xFF')); // garbage
     EXPECT_EQ(slots(), (std::vector<std::uint32_t> { 3, 7, 12 }));
 
@@ -82,7 +84,8 @@ TEST_F(TokenLibrary, FillsTheRecordOfEachMaskWithoutOverrun)
     std::memset(record, 0xEE, sizeof record);
     ASSERT_EQ(getDeviceInfo(4, token::kMaskFull, record), 0u);
     EXPECT_EQ(device_record::read32(record, 0), 400u);
-    EXPECT_EQ(device_record::readText(record, device_record::full::kSerial, 16), "PLW0000000000001");
+    EXPECT_EQ(
+        device_record::readText(record, device_record::full::kSerial, 16), "PLW0000000000001");
     EXPECT_EQ(device_record::readText(record, device_record::full::kDeviceName, 16), "QT000009");
     EXPECT_EQ(device_record::read16(record, device_record::full::kLanguageIndex), 1);
     EXPECT_EQ(record[400], 0xEE);
@@ -134,7 +137,8 @@ TEST_F(TokenLibrary, FormatsWithTheDeploymentKeyOnly)
     EXPECT_NE(initToken(2, record), 0u);
     EXPECT_EQ(keys.read(2).containers.size(), 1u);
 
-    buildInitRecord(record, deployment::kInitKey.data(), reinterpret_cast<const std::uint8_t*>("99887766"), 8);
+    buildInitRecord(
+        record, deployment::kInitKey.data(), reinterpret_cast<const std::uint8_t*>("99887766"), 8);
     ASSERT_EQ(initToken(2, record), 0u);
     const auto formatted = keys.read(2);
     EXPECT_EQ(formatted.pin, "99887766");

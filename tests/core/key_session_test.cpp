@@ -53,7 +53,8 @@ TEST_F(KeySessionTest, LookupFailures)
         std::int32_t code;
         const char* message;
     } cases[] = {
-        { "slot query fails", 1, "QuillT_GetSlotList 0xE0110001\n", -102, "There is not any UsbKey" },
+        { "slot query fails", 1, "QuillT_GetSlotList 0xE0110001\n", -102,
+            "There is not any UsbKey" },
         { "no key", 0, "", -102, "There isnot any UsbKey" },
         { "two keys", 2, "", -104, "It should exist only one UsbKey" },
         { "record unreadable", 1, "QuillT_GetDeviceInfo 0xE0110006\n", -302, "Read data error" },
@@ -61,14 +62,16 @@ TEST_F(KeySessionTest, LookupFailures)
     for (const auto& c : cases) {
         test::VirtualKeys local;
         for (int i = 0; i < c.keysPlugged; ++i)
-            local.plug(static_cast<std::uint32_t>(i + 1), test::VirtualKeys::makeKey("SN" + std::to_string(i), "D"));
+            local.plug(static_cast<std::uint32_t>(i + 1),
+                test::VirtualKeys::makeKey("SN" + std::to_string(i), "D"));
         local.setFaults(c.faults);
         KeySession session;
         const KeyOutcome outcome = session.findSingleKey();
         EXPECT_EQ(outcome.code, c.code) << c.name;
         EXPECT_EQ(messageOf(outcome), c.message) << c.name;
         if (c.code == -104) {
-            EXPECT_FALSE(anyCallStartsWith(local.calls(), "QuillT_GetDeviceInfo")) << "no record read with two keys";
+            EXPECT_FALSE(anyCallStartsWith(local.calls(), "QuillT_GetDeviceInfo"))
+                << "no record read with two keys";
         }
     }
 }
@@ -103,12 +106,14 @@ TEST_F(KeySessionTest, LoginAndDirectInitialisation)
     EXPECT_EQ(wrong.code, -300);
     EXPECT_EQ(messageOf(wrong), "Other error");
 
-    EXPECT_TRUE(session.initialiseWithPin(reinterpret_cast<const std::uint8_t*>("52525252"), 8).ok());
+    EXPECT_TRUE(
+        session.initialiseWithPin(reinterpret_cast<const std::uint8_t*>("52525252"), 8).ok());
     EXPECT_EQ(keys.read(2).pin, "52525252");
     EXPECT_EQ(keys.read(2).tries, keys.read(2).maxTries);
 
     keys.setFaults("QuillT_InitToken 0xE0110005\n");
-    const KeyOutcome failed = session.initialiseWithPin(reinterpret_cast<const std::uint8_t*>("52525252"), 8);
+    const KeyOutcome failed
+        = session.initialiseWithPin(reinterpret_cast<const std::uint8_t*>("52525252"), 8);
     EXPECT_EQ(failed.code, -301);
     EXPECT_EQ(messageOf(failed), "Format UsbKey error.");
 }
@@ -147,15 +152,16 @@ TEST_F(KeySessionTest, ReleaseFreesTheLibrary)
 TEST(KeyReport, ErrorInfoCarriesTheMessageAndTheProgId)
 {
     // A class registered for this test only.
-    const CLSID clsid = { 0x6b1f3a52, 0x0c4e, 0x4d7a, { 0x9a, 0x11, 0x52, 0x37, 0x50, 0x4c, 0x57, 0x01 } };
+    const CLSID clsid
+        = { 0x6b1f3a52, 0x0c4e, 0x4d7a, { 0x9a, 0x11, 0x52, 0x37, 0x50, 0x4c, 0x57, 0x01 } };
     const wchar_t* clsidKey = L"CLSID\\{6B1F3A52-0C4E-4D7A-9A11-5237504C5701}";
     const wchar_t* progIdKey = L"z7test.Reporter.1";
     RegSetKeyValueW(HKEY_CLASSES_ROOT, clsidKey, nullptr, REG_SZ, L"Reporter", 18);
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, (std::wstring(clsidKey) + L"\\ProgID").c_str(), nullptr, REG_SZ,
-                    L"z7test.Reporter.1", 36);
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, (std::wstring(clsidKey) + L"\\ProgID").c_str(), nullptr,
+        REG_SZ, L"z7test.Reporter.1", 36);
     RegSetKeyValueW(HKEY_CLASSES_ROOT, progIdKey, nullptr, REG_SZ, L"Reporter", 18);
-    RegSetKeyValueW(HKEY_CLASSES_ROOT, (std::wstring(progIdKey) + L"\\CLSID").c_str(), nullptr, REG_SZ,
-                    L"{6B1F3A52-0C4E-4D7A-9A11-5237504C5701}", 78);
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, (std::wstring(progIdKey) + L"\\CLSID").c_str(), nullptr,
+        REG_SZ, L"{6B1F3A52-0C4E-4D7A-9A11-5237504C5701}", 78);
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 
     EXPECT_EQ(reportOutcome(clsid, kSuccess), S_OK);

@@ -10,9 +10,12 @@ TokenResult Z7_CALL QuillT_GetSlotList(std::uint32_t, std::uint32_t*, std::uint3
     return 0;
 }
 TokenResult Z7_CALL QuillT_GetDeviceInfo(std::uint32_t, std::uint32_t, void*) { return 0; }
-TokenResult Z7_CALL QuillT_Login(std::uint32_t, std::uint32_t, const std::uint8_t*, std::uint32_t) { return 0; }
-TokenResult Z7_CALL QuillT_ChangePin(std::uint32_t, std::uint32_t, const std::uint8_t*, std::uint32_t,
-                                     const std::uint8_t*, std::uint32_t)
+TokenResult Z7_CALL QuillT_Login(std::uint32_t, std::uint32_t, const std::uint8_t*, std::uint32_t)
+{
+    return 0;
+}
+TokenResult Z7_CALL QuillT_ChangePin(std::uint32_t, std::uint32_t, const std::uint8_t*,
+    std::uint32_t, const std::uint8_t*, std::uint32_t)
 {
     return 0;
 }

@@ -61,22 +61,20 @@ TEST(KeyFile, TriesDefaultToTheMaximum)
 TEST(KeyFile, RejectsWhatIsNotAValidKey)
 {
     const char* bad[] = {
-        "",                                                    // no serial, no device
-        "serial=S\n",                                          // no device
-        "serial=S\ndevice=D\nflavour=x\n",                     // unknown name
-        "serial=12345678901234567\ndevice=D\n",                // serial over 16 bytes
+        "", // no serial, no device
+        "serial=S\n", // no device
+        "serial=S\ndevice=D\nflavour=x\n", // unknown name
+        "serial=12345678901234567\ndevice=D\n", // serial over 16 bytes
         "serial=S\ndevice=D\nlabel=123456789012345678901234567890123\n",
-        "serial=S\ndevice=D\ntries=15\n",                      // over 14 tries
-        "serial=S\ndevice=D\ntries=7\nmaxtries=6\n",
-        "serial=S\ndevice=D\nmemory1=-1\n",
+        "serial=S\ndevice=D\ntries=15\n", // over 14 tries
+        "serial=S\ndevice=D\ntries=7\nmaxtries=6\n", "serial=S\ndevice=D\nmemory1=-1\n",
         "serial=S\ndevice=D\nmemory1=0x\n",
-        "serial=S\ndevice=D\nexchange.public=01\n",            // pair outside a container
-        "serial=S\ndevice=D\ncontainer=C\nexchange.cert=0\n",  // odd hex
+        "serial=S\ndevice=D\nexchange.public=01\n", // pair outside a container
+        "serial=S\ndevice=D\ncontainer=C\nexchange.cert=0\n", // odd hex
         "serial=S\ndevice=D\ncontainer=C\nexchange.cert=zz\n",
-        "serial=S\ndevice=D\ncontainer=C\ncontainer=C\n",      // duplicate container
-        "serial=S\ndevice=D\npin=\n",
-        "serial=S\ndevice=D\nno equals sign\n",
-        "serial=S\x01\ndevice=D\n",                            // control byte in a text
+        "serial=S\ndevice=D\ncontainer=C\ncontainer=C\n", // duplicate container
+        "serial=S\ndevice=D\npin=\n", "serial=S\ndevice=D\nno equals sign\n",
+        "serial=S\x01\ndevice=D\n", // control byte in a text
     };
     for (const char* text : bad)
         EXPECT_FALSE(parseKeyFile(text)) << text;
@@ -101,7 +99,8 @@ TEST(KeyFile, FillsBothRecordForms)
     fillDeviceRecord(*key, token::kMaskTool, tool);
     EXPECT_EQ(device_record::read32(tool, 0), 396u);
     EXPECT_EQ(device_record::readText(tool, device_record::tool::kDeviceName, 16), "QT000001");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(tool + 168), 32), "My Key" + std::string(26, ' '));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(tool + 168), 32), "My Key" + std::string(26, ' '));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(tool + 248), 16), "ABC" + std::string(13, ' '));
     EXPECT_EQ(device_record::read32(tool, 292) + device_record::read32(tool, 300), 1024u);
     EXPECT_EQ(tool[390], 3);

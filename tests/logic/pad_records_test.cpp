@@ -19,7 +19,8 @@ TEST(PadRecords, DefaultPinOnlyForExactlyTheFactoryPin)
         { "", 0, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isDefaultPin(reinterpret_cast<const std::uint8_t*>(c.pin), c.length), c.isDefault) << c.pin;
+        EXPECT_EQ(isDefaultPin(reinterpret_cast<const std::uint8_t*>(c.pin), c.length), c.isDefault)
+            << c.pin;
 }
 
 TEST(PadRecords, KeySizesDefaultByLayout)
@@ -43,7 +44,8 @@ TEST(PadRecords, TableCountStopsAtTheEndMark)
 {
     const PadKey empty[] = { { 0xFF, 0xFF, 0, 0, 0, 0, 0, {} } };
     EXPECT_EQ(pad_key::count(empty), 0u);
-    const PadKey two[] = { { 0, 0, '1', 0, 0, 0, 1, {} }, { 1, 0, '2', 0, 0, 0, 1, {} }, { 0xFF, 0xFF, 0, 0, 0, 0, 0, {} } };
+    const PadKey two[] = { { 0, 0, '1', 0, 0, 0, 1, {} }, { 1, 0, '2', 0, 0, 0, 1, {} },
+        { 0xFF, 0xFF, 0, 0, 0, 0, 0, {} } };
     EXPECT_EQ(pad_key::count(two), 2u);
     EXPECT_EQ(pad_key::count(nullptr), 0u);
 }

@@ -31,7 +31,10 @@ TEST(ResultCodes, PinChangeResults)
     };
     for (const auto& c : cases) {
         bool asked = false;
-        const auto outcome = mapPinChangeResult(c.result, [&] { asked = true; return c.triesLeft; });
+        const auto outcome = mapPinChangeResult(c.result, [&] {
+            asked = true;
+            return c.triesLeft;
+        });
         EXPECT_EQ(outcome.code, c.code) << std::hex << c.result;
         EXPECT_EQ(text(outcome), c.message) << std::hex << c.result;
         EXPECT_EQ(asked, token::isWrongPin(c.result)) << "tries are read only for a wrong PIN";

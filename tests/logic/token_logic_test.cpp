@@ -8,7 +8,8 @@ using namespace z7::vkey;
 
 namespace {
 
-const std::array<std::uint8_t, 16> kInitKey = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+const std::array<std::uint8_t, 16> kInitKey
+    = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
 
 VirtualKey freshKey()
 {
@@ -33,16 +34,19 @@ TEST(TokenLogic, WrongPinsCountDownToALockedKey)
     EXPECT_EQ(login(key, 2, bytes("12345678"), 8).result, token::kOk);
     EXPECT_EQ(key.tries, 4) << "a right PIN restores the full count";
     for (int left = 3; left >= 0; --left)
-        EXPECT_EQ(login(key, 2, bytes("1"), 1).result, token::kWrongPinBase + static_cast<std::uint32_t>(left));
+        EXPECT_EQ(login(key, 2, bytes("1"), 1).result,
+            token::kWrongPinBase + static_cast<std::uint32_t>(left));
     EXPECT_EQ(login(key, 2, bytes("12345678"), 8).result, token::kWrongPinBase) << "locked";
-    EXPECT_EQ(changePin(key, 2, bytes("12345678"), 8, bytes("87654321"), 8).result, token::kWrongPinBase);
+    EXPECT_EQ(
+        changePin(key, 2, bytes("12345678"), 8, bytes("87654321"), 8).result, token::kWrongPinBase);
     EXPECT_EQ(key.pin, "12345678");
 }
 
 TEST(TokenLogic, PinChangeNeedsTheOldPin)
 {
     VirtualKey key = freshKey();
-    EXPECT_EQ(changePin(key, 2, bytes("1234567"), 7, bytes("87654321"), 8).result, token::kWrongPinBase + 3);
+    EXPECT_EQ(changePin(key, 2, bytes("1234567"), 7, bytes("87654321"), 8).result,
+        token::kWrongPinBase + 3);
     EXPECT_EQ(key.pin, "12345678");
     const Outcome ok = changePin(key, 2, bytes("12345678"), 8, bytes("87654321"), 8);
     EXPECT_EQ(ok.result, token::kOk);
@@ -59,7 +63,8 @@ TEST(TokenLogic, RefusesPinsItCannotHold)
     EXPECT_EQ(login(key, 2, longPin, 65).result, result::kBadPinLength);
     EXPECT_EQ(login(key, 2, nullptr, 8).result, result::kBadPinLength);
     EXPECT_EQ(login(key, 7, bytes("12345678"), 8).result, result::kBadParameter);
-    EXPECT_EQ(changePin(key, 2, bytes("12345678"), 8, bytes("a\nb"), 3).result, result::kBadPinLength);
+    EXPECT_EQ(
+        changePin(key, 2, bytes("12345678"), 8, bytes("a\nb"), 3).result, result::kBadPinLength);
     EXPECT_EQ(key.tries, 4) << "a refused call is not a wrong PIN";
 }
 

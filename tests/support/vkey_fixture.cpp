@@ -4,13 +4,17 @@
 
 namespace z7::test {
 
-std::wstring fixturePath(const wchar_t* name) { return std::wstring(Z7_FIXTURE_DIR) + L"\\" + name; }
+std::wstring fixturePath(const wchar_t* name)
+{
+    return std::wstring(Z7_FIXTURE_DIR) + L"\\" + name;
+}
 
 std::vector<std::uint8_t> readFixture(const wchar_t* name)
 {
     auto bytes = vkey::readFileBytes(fixturePath(name));
     EXPECT_TRUE(bytes) << "missing fixture " << vkey::narrow(name);
-    return bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end()) : std::vector<std::uint8_t> {};
+    return bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end())
+                 : std::vector<std::uint8_t> {};
 }
 
 VirtualKeys::VirtualKeys()

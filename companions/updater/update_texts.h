@@ -1,0 +1,18 @@
+// The updater's texts in the language in force: the user's "LangId" of the product's
+// registry key (1033 when absent or 0), read from "<program folder>\langs\<LangId>.ini",
+// or from the 1033 file when that language has no file.
+#pragma once
+
+#include <string>
+
+namespace z7::updater {
+
+struct UpdateTexts {
+    std::wstring title; // empty: keep the template's caption
+    std::wstring message;
+    std::wstring ok;
+};
+
+UpdateTexts loadUpdateTexts();
+
+} // namespace z7::updater

@@ -1,0 +1,27 @@
+// The demo key: a fresh key with its factory PIN, an RSA certificate on the exchange key
+// pair of one container and an SM2 certificate on the signature key pair of another,
+// taken from the certificate fixtures.
+#pragma once
+
+#include "key_file.h"
+
+#include <array>
+#include <cstdint>
+
+namespace z7::vkeytool {
+
+struct DemoCertificate {
+    const char* container;
+    std::uint32_t spec;
+    const char* fixture; // file name in the fixture folder
+};
+
+inline constexpr std::array<DemoCertificate, 2> kDemoCertificates { {
+    { "PLW-RSA-0001", 1, "rsa2048.der" },
+    { "PLW-SM2-0001", 2, "sm2.der" },
+} };
+
+// The demo key without its certificates.
+vkey::VirtualKey demoKey();
+
+} // namespace z7::vkeytool

@@ -1,0 +1,280 @@
+// The PIN pad library's texts, and its real dialogs (no answers.txt) driven from a
+// second thread the way a user would: find the window, type, press a button.
+#include "pinpad_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace z7;
+using namespace z7::test;
+
+namespace {
+
+struct WindowTraits {
+    using type = HWND;
+    static HWND none() { return nullptr; }
+    static void close(HWND window) { DestroyWindow(window); }
+};
+using unique_window = unique_resource<WindowTraits>;
+
+std::wstring textOf(HWND window)
+{
+    wchar_t buffer[256] = {};
+    GetWindowTextW(window, buffer, 256);
+    return buffer;
+}
+
+// A language file of its own, beside the library's, for the lifetime of the object.
+class LanguageFile {
+public:
+    LanguageFile(HMODULE pad, const std::wstring& utf16Text)
+    {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(pad, path, MAX_PATH);
+        std::wstring folder(path);
+        folder.resize(folder.find_last_of(L'\\'));
+        lcid_ = 40000 + GetCurrentProcessId() % 10000;
+        path_ = folder + L"\\langs\\" + std::to_wstring(lcid_) + L".ini";
+        std::string bytes = "\xFF\xFE";
+        bytes.append(
+            reinterpret_cast<const char*>(utf16Text.data()), utf16Text.size() * sizeof(wchar_t));
+        EXPECT_TRUE(vkey::writeFileAtomically(path_, bytes));
+    }
+    ~LanguageFile() { DeleteFileW(path_.c_str()); }
+    LanguageFile(const LanguageFile&) = delete;
+    LanguageFile& operator=(const LanguageFile&) = delete;
+    std::uint32_t lcid() const { return lcid_; }
+
+private:
+    std::uint32_t lcid_ = 0;
+    std::wstring path_;
+};
+
+BOOL CALLBACK findOwnDialog(HWND window, LPARAM out)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window)
+        || std::wstring(className) != L"#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = window;
+    return FALSE;
+}
+
+// The first visible dialog window of this process, waited for up to five seconds.
+HWND waitForDialog()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        HWND found = nullptr;
+        EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&found));
+        if (found)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+HWND button(HWND dialog, const wchar_t* text)
+{
+    return FindWindowExW(dialog, nullptr, L"Button", text);
+}
+
+// Plays the user on a second thread while the test thread runs the modal dialog; a
+// dialog the user left open is closed afterwards so the test cannot hang.
+class User {
+public:
+    explicit User(std::function<void(HWND)> actions)
+        : thread_([this, actions] {
+            HWND dialog = waitForDialog();
+            found_ = dialog != nullptr;
+            if (!dialog)
+                return;
+            actions(dialog);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (IsWindow(dialog)) {
+                leftOpen_ = true;
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+            }
+        })
+    {
+    }
+    ~User()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void finish() { thread_.join(); }
+    bool found() const { return found_; }
+    bool leftOpen() const { return leftOpen_; }
+
+private:
+    std::atomic<bool> found_ { false };
+    std::atomic<bool> leftOpen_ { false };
+    std::thread thread_;
+};
+
+// Waits until `window` is gone (the dialog accepted the input), at most two seconds.
+bool closes(HWND window)
+{
+    for (int i = 0; i < 100 && IsWindow(window); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !IsWindow(window);
+}
+
+using DialogPinpad = PinpadTest;
+
+} // namespace
+
+TEST_F(DialogPinpad, TextsOfBothLanguagesWithinTheBuffer)
+{
+    wchar_t buffer[64];
+    const auto text = [&](const wchar_t* section, const wchar_t* key) {
+        wmemset(buffer, L'#', 64);
+        const std::uint32_t result = getText(section, key, buffer, 64);
+        return std::make_pair(result, std::wstring(buffer));
+    };
+
+    setLanguage(1033);
+    EXPECT_EQ(text(L"PINPAD", L"PAD_OK"), std::make_pair(0u, std::wstring(L"OK")));
+    std::uint32_t chinese = 0;
+    ASSERT_EQ(param(&chinese, 0), 0u);
+    EXPECT_EQ(text(L"PINPAD", L"PAD_MISMATCH"),
+        std::make_pair(0u, std::wstring(L"两次输入的新口令不一致，请重新输入。")));
+    setLanguage(1031); // no German file: the English one answers
+    EXPECT_EQ(text(L"PINPAD", L"PAD_CANCEL").second, L"Cancel");
+
+    EXPECT_NE(text(L"PINPAD", L"PAD_NO_SUCH_KEY").first, 0u);
+    EXPECT_EQ(std::wstring(buffer), L"");
+    EXPECT_NE(text(L"NO_SUCH_SECTION", L"PAD_OK").first, 0u);
+    EXPECT_EQ(std::wstring(buffer), L"");
+
+    // At most `size` characters including the terminating zero.
+    wmemset(buffer, L'#', 64);
+    EXPECT_EQ(getText(L"PINPAD", L"PAD_CANCEL", buffer, 3), 0u);
+    EXPECT_EQ(std::wstring(buffer, 4), std::wstring(L"Ca\0#", 4));
+    EXPECT_EQ(getText(L"PINPAD", L"PAD_CANCEL", buffer, 1), 0u);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(buffer[1], L'a');
+    buffer[0] = L'#';
+    EXPECT_EQ(getText(L"PINPAD", L"PAD_CANCEL", buffer, 0), kBadParameter);
+    EXPECT_EQ(buffer[0], L'#');
+    EXPECT_EQ(getText(L"PINPAD", L"PAD_CANCEL", nullptr, 64), kBadParameter);
+}
+
+TEST_F(DialogPinpad, ChangeDlgResTranslatesCaptionAndDirectChildrenById)
+{
+    const LanguageFile file(
+        pad.get(), L"[TEST_DIALOG]\r\nCAPTION=Übersetzt 翻译\r\n1001=First\r\n1003=第三\r\n");
+    setLanguage(file.lcid());
+
+    unique_window window(CreateWindowExW(
+        0, L"STATIC", L"caption", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    const auto child = [&](HWND parent, int id) {
+        return CreateWindowExW(0, L"STATIC", L"template", WS_CHILD, 0, 0, 10, 10, parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND first = child(window.get(), 1001);
+    HWND second = child(window.get(), 1002);
+    HWND third = child(window.get(), 1003);
+    HWND nested = child(second, 1001); // a page's control: not this dialog's
+
+    EXPECT_NE(changeDlgRes(L"NO_SUCH_DIALOG", window.get()), 0u);
+    EXPECT_EQ(textOf(window.get()), L"caption");
+
+    EXPECT_EQ(changeDlgRes(L"TEST_DIALOG", window.get()), 0u);
+    EXPECT_EQ(textOf(window.get()), L"Übersetzt 翻译");
+    EXPECT_EQ(textOf(first), L"First");
+    EXPECT_EQ(textOf(second), L"template");
+    EXPECT_EQ(textOf(third), L"第三");
+    EXPECT_EQ(textOf(nested), L"template");
+
+    EXPECT_NE(changeDlgRes(L"TEST_DIALOG", nullptr), 0u);
+}
+
+TEST_F(DialogPinpad, RealPinDialogRefusesAShortPinAndVerifiesTheTypedOne)
+{
+    keys.plug(kSlot, VirtualKeys::makeKey("PLW0000000000001", "QT000001"));
+    setLanguage(1033);
+    std::wstring title;
+    bool disabledWhenShort = false, refusedShort = false, enabledWhenComplete = false;
+    User user([&](HWND dialog) {
+        title = textOf(dialog);
+        HWND edit = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        HWND ok = button(dialog, L"OK");
+        if (!edit || !ok)
+            return;
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12345"));
+        disabledWhenShort = !IsWindowEnabled(ok);
+        SendMessageW(ok, BM_CLICK, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        refusedShort = IsWindow(dialog);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"52525252"));
+        enabledWhenComplete = IsWindowEnabled(ok);
+        SendMessageW(ok, BM_CLICK, 0, 0);
+        closes(dialog);
+    });
+
+    auto block = makeBlock<PadParam>(PadUseCheckPin);
+    const std::uint32_t result = runPad(block);
+    user.finish();
+    ASSERT_TRUE(user.found());
+    EXPECT_FALSE(user.leftOpen());
+    EXPECT_EQ(title, L"Verify U-shield PIN");
+    EXPECT_TRUE(disabledWhenShort);
+    EXPECT_TRUE(refusedShort);
+    EXPECT_TRUE(enabledWhenComplete);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(block.defaultPinEntered, 1);
+    EXPECT_TRUE(pinFieldsZero(block));
+    EXPECT_EQ(keys.calls(), std::vector<std::string> { "QuillT_Login slot=3 user=2 length=8" });
+    EXPECT_EQ(lastShown(), "indicator\tuse=check\tslot=3\tuser=2\tresult=0x00000000");
+}
+
+TEST_F(DialogPinpad, RealPinDialogCancelCallsNoToken)
+{
+    keys.plug(kSlot, VirtualKeys::makeKey("PLW0000000000001", "QT000001"));
+    std::uint32_t chinese = 0;
+    ASSERT_EQ(param(&chinese, 0), 0u);
+    User user([](HWND dialog) {
+        HWND edit = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"52525252"));
+        SendMessageW(button(dialog, L"取消"), BM_CLICK, 0, 0);
+        closes(dialog);
+    });
+
+    auto block = makeBlock<PadParam>(PadUseCheckPin);
+    const std::uint32_t result = runPad(block, pad_key::Numeric);
+    user.finish();
+    ASSERT_TRUE(user.found());
+    EXPECT_FALSE(user.leftOpen()) << "the Chinese Cancel button was not found";
+    EXPECT_EQ(result, token::kUserCancelled);
+    EXPECT_TRUE(pinFieldsZero(block));
+    EXPECT_TRUE(keys.calls().empty());
+}
+
+TEST_F(DialogPinpad, RealConfirmationAnsweredYesOrNo)
+{
+    setLanguage(1033);
+    for (const wchar_t* answer : { L"Yes", L"No" }) {
+        SCOPED_TRACE(vkey::narrow(answer));
+        std::wstring caption;
+        User user([&](HWND dialog) {
+            caption = textOf(dialog);
+            SendMessageW(button(dialog, answer), BM_CLICK, 0, 0);
+            closes(dialog);
+        });
+        MessageRecord record { L"Delete certificate", L"Delete the certificate of Alice?", 1 };
+        const std::uint32_t result = showDialog(8, &record);
+        user.finish();
+        ASSERT_TRUE(user.found());
+        EXPECT_FALSE(user.leftOpen());
+        EXPECT_EQ(caption, L"Delete certificate");
+        EXPECT_EQ(result, std::wstring(answer) == L"Yes" ? 0u : kPadCancelled);
+    }
+}

@@ -1,0 +1,146 @@
+// Which language is in force and where its texts come from.
+#include "registry.h"
+#include "ui_language.h"
+#include "vkey_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+using namespace z7;
+
+namespace {
+
+// Writes a UTF-16LE INI file with a byte-order mark, as the installation ships them.
+void writeIni(const std::wstring& path, const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    ASSERT_TRUE(vkey::writeFileAtomically(path, bytes));
+}
+
+// A private installation folder, the product's registry values saved and restored.
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"z7lang-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\langs").c_str(), nullptr);
+        user = openOrCreateKey(HKEY_CURRENT_USER, kProductKey, KEY_ALL_ACCESS);
+        machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
+        ASSERT_TRUE(user && machine);
+        savedUser = readDword(user.get(), L"LangId");
+        savedMachine = readDword(machine.get(), L"LangId");
+        savedPath = readString(machine.get(), L"InstallPath", 4096);
+        RegDeleteValueW(user.get(), L"LangId");
+        RegDeleteValueW(machine.get(), L"LangId");
+        ASSERT_TRUE(writeString(machine.get(), L"InstallPath", folder));
+    }
+
+    void TearDown() override
+    {
+        restore(user.get(), L"LangId", savedUser);
+        restore(machine.get(), L"LangId", savedMachine);
+        if (savedPath)
+            writeString(machine.get(), L"InstallPath", *savedPath);
+        else
+            RegDeleteValueW(machine.get(), L"InstallPath");
+        std::wstring from = folder + L'\0';
+        SHFILEOPSTRUCTW op {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationW(&op);
+    }
+
+    static void restore(HKEY key, const wchar_t* name, const std::optional<std::uint32_t>& value)
+    {
+        if (value)
+            writeDword(key, name, *value);
+        else
+            RegDeleteValueW(key, name);
+    }
+
+    std::optional<std::uint32_t> userLanguage() { return readDword(user.get(), L"LangId"); }
+
+    void writeList()
+    {
+        writeIni(languageListPath(folder),
+            L"[LangName]\r\nLangName00=简体中文\r\nLangName01=English\r\nLangName02=Broken\r\n"
+            L"[LangID]\r\nLangID00=2052\r\nLangID01=1033\r\nLangID02=0\r\n");
+    }
+
+    std::wstring folder;
+    unique_hkey user, machine;
+    std::optional<std::uint32_t> savedUser, savedMachine;
+    std::optional<std::wstring> savedPath;
+    PadTextBinding noTexts { L"Z7Pinpad_Missing.dll" };
+};
+
+} // namespace
+
+TEST_F(LanguageTest, SettlingFallsBackFromUserToMachineToEnglish)
+{
+    EXPECT_EQ(settleLanguageId(), 1033u);
+    EXPECT_EQ(userLanguage(), 1033u) << "recorded for the user";
+
+    RegDeleteValueW(user.get(), L"LangId");
+    writeDword(machine.get(), L"LangId", 2052);
+    EXPECT_EQ(settleLanguageId(), 2052u);
+    EXPECT_EQ(userLanguage(), 2052u);
+
+    writeDword(user.get(), L"LangId", 1041);
+    EXPECT_EQ(settleLanguageId(), 1041u);
+
+    const wchar_t text[] = L"1033";
+    RegSetValueExW(
+        user.get(), L"LangId", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    EXPECT_EQ(settleLanguageId(), 2052u) << "a value of the wrong type counts as absent";
+}
+
+TEST_F(LanguageTest, ToolTableFromTheListFile)
+{
+    writeList();
+    writeDword(user.get(), L"LangId", 1033);
+    ToolLanguage language(noTexts);
+    EXPECT_EQ(language.settle(), 1033u);
+    ASSERT_EQ(language.table().entries().size(), 2u);
+    EXPECT_EQ(language.table().entries()[0].name, L"简体中文");
+    EXPECT_EQ(language.table().selected(), 1u);
+
+    EXPECT_FALSE(language.change(1));
+    ASSERT_TRUE(language.change(0));
+    EXPECT_EQ(userLanguage(), 2052u);
+    EXPECT_EQ(language.settle(), 2052u);
+    EXPECT_EQ(language.table().selected(), 0u);
+    EXPECT_TRUE(language.text(L"STR_ID_SUCCESS").empty()) << "no text library: empty texts";
+}
+
+TEST_F(LanguageTest, MissingListFileLeavesNoLanguage)
+{
+    writeDword(user.get(), L"LangId", 1033);
+    ToolLanguage language(noTexts);
+    EXPECT_EQ(language.settle(), 0u);
+    EXPECT_TRUE(language.table().entries().empty());
+    EXPECT_EQ(userLanguage(), 0u);
+}
+
+TEST_F(LanguageTest, WebControlTextsFromThePerLanguageFile)
+{
+    writeIni(languageTextPath(folder, 2052), L"[TEXT]\r\nOK=确定\r\nPinBlocked=口令已锁定\r\n");
+    writeIni(languageTextPath(folder, 0), L"[TEXT]\r\nOK=zero\r\n");
+    EXPECT_EQ(webControlText(2052, L"TEXT", L"OK"), L"确定");
+    EXPECT_EQ(webControlText(0, L"TEXT", L"OK"), L"zero") << "language 0 reads 0.ini";
+    EXPECT_EQ(webControlText(1033, L"TEXT", L"OK"), L"") << "missing file";
+    EXPECT_EQ(webControlText(2052, L"TEXT", L"Missing"), L"");
+    EXPECT_EQ(webControlText(2052, L"TEXT", L"PinBlocked", 3), L"口令") << "at most the size given";
+
+    writeString(machine.get(), L"InstallPath", std::wstring(200, L'x'));
+    EXPECT_EQ(installPath(), L"") << "an installation path over 256 bytes is not read";
+}

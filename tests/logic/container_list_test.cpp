@@ -1,0 +1,54 @@
+#include "container_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace z7;
+
+namespace {
+const std::uint8_t* bytes(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
+} // namespace
+
+TEST(ContainerList, RecordsRoundTripAndStopBeforeOneThatDoesNotFit)
+{
+    std::uint8_t list[24];
+    std::memset(list, 0xEE, sizeof list);
+    std::size_t length = 0;
+    ASSERT_TRUE(appendContainerRecord(list, 20, length, bytes("Box-1"), 6));
+    ASSERT_TRUE(appendContainerRecord(list, 20, length, bytes("Box-2"), 6));
+    EXPECT_EQ(length, 16u);
+    EXPECT_FALSE(appendContainerRecord(list, 20, length, bytes("Box-3"), 6))
+        << "2 + 6 bytes do not fit in 4";
+    EXPECT_EQ(length, 16u);
+    EXPECT_EQ(list[16], 0xEE) << "nothing written for the refused record";
+    EXPECT_EQ(containerNames(list, length), (std::vector<std::string> { "Box-1", "Box-2" }));
+
+    std::uint8_t longName[256] = {};
+    std::size_t other = 0;
+    std::uint8_t big[600];
+    EXPECT_FALSE(appendContainerRecord(big, sizeof big, other, longName, 256))
+        << "length must fit one byte";
+    EXPECT_TRUE(appendContainerRecord(big, sizeof big, other, longName, 255));
+}
+
+TEST(ContainerList, MalformedListsEndTheWalk)
+{
+    const std::uint8_t truncated[] = { 0, 6, 'B', 'o', 'x' };
+    EXPECT_TRUE(containerNames(truncated, sizeof truncated).empty());
+    const std::uint8_t unterminated[] = { 0, 3, 'A', 'B', 'C', 0, 9, 'x' };
+    EXPECT_EQ(
+        containerNames(unterminated, sizeof unterminated), (std::vector<std::string> { "ABC" }));
+    const std::uint8_t embeddedZero[] = { 0, 4, 'A', 0, 'B', 0 };
+    EXPECT_EQ(
+        containerNames(embeddedZero, sizeof embeddedZero), (std::vector<std::string> { "A" }));
+    EXPECT_TRUE(containerNames(nullptr, 10).empty());
+    const std::uint8_t oneByte[] = { 0 };
+    EXPECT_TRUE(containerNames(oneByte, 1).empty());
+}
+
+TEST(ContainerList, ReaderPaths)
+{
+    EXPECT_EQ(slotReaderPath(3), "\\\\.\\Korvanet QuillToken 3\\");
+    EXPECT_EQ(deviceReaderPath("QT2026A1"), "\\\\.\\Korvanet QT2026A1\\");
+}
