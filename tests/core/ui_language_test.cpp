@@ -122,6 +122,43 @@ TEST_F(LanguageTest, ToolTableFromTheListFile)
     EXPECT_TRUE(language.text(L"STR_ID_SUCCESS").empty()) << "no text library: empty texts";
 }
 
+TEST_F(LanguageTest, ToolTextsComeFromThePinpadInTheLanguageInForce)
+{
+    writeList();
+    writeDword(user.get(), L"LangId", 2052);
+    PadTextBinding texts;
+    ToolLanguage language(texts);
+    ASSERT_EQ(language.settle(), 2052u);
+    EXPECT_EQ(language.text(L"STR_ID_SUCCESS"), L"成功");
+    ASSERT_TRUE(language.change(1));
+    EXPECT_EQ(language.text(L"STR_ID_SUCCESS"), L"succeeded");
+    EXPECT_EQ(language.text(L"NO_SUCH_KEY"), L"");
+
+    HWND window = CreateWindowExW(
+        0, L"STATIC", L"template", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExW(0, L"BUTTON", L"退出", WS_CHILD, 0, 0, 5, 5, window,
+        reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    language.applyDialog(L"IDD_QUILLTOOLS_DIALOG", window);
+    wchar_t caption[64];
+    GetWindowTextW(child, caption, 64);
+    EXPECT_STREQ(caption, L"Exit");
+    DestroyWindow(window);
+}
+
+TEST_F(LanguageTest, GarbageListEntriesAreSkipped)
+{
+    writeIni(languageListPath(folder),
+        L"[LangName]\r\nLangName00=Klingon\r\nLangName01=English\r\nLangName05=\x01\x02\r\n"
+        L"[LangID]\r\nLangID00=abc\r\nLangID01=1033\r\nLangID05=-7\r\n");
+    ToolLanguage language(noTexts);
+    EXPECT_EQ(language.settle(), 1033u);
+    ASSERT_EQ(language.table().entries().size(), 1u);
+    EXPECT_EQ(language.table().entries()[0].name, L"English");
+
+    ASSERT_TRUE(vkey::writeFileAtomically(languageListPath(folder), std::string(3000, '\xC3')));
+    EXPECT_EQ(language.settle(), 0u) << "an unreadable list offers nothing";
+}
+
 TEST_F(LanguageTest, MissingListFileLeavesNoLanguage)
 {
     writeDword(user.get(), L"LangId", 1033);
