@@ -113,8 +113,9 @@ DWORD CspBinding::listContainers(
     return 0;
 }
 
-DWORD CspBinding::exportPublicKey(
-    const std::string& containerPath, std::uint32_t keySpec, std::uint8_t* buffer, DWORD& length)
+template <typename Operation>
+DWORD CspBinding::withUserKey(
+    const std::string& containerPath, std::uint32_t keySpec, Operation operation)
 {
     Context context(*this, containerPath, 0);
     if (!context)
@@ -122,36 +123,36 @@ DWORD CspBinding::exportPublicKey(
     Key key(*this, context, keySpec);
     if (!key)
         return lastError();
-    return entry_.exportKey(context.get(), key.get(), 0, kPublicKeyBlob, 0, buffer, &length)
-        ? 0
-        : lastError();
+    return operation(context.get(), key.get()) ? 0 : lastError();
+}
+
+DWORD CspBinding::exportPublicKey(
+    const std::string& containerPath, std::uint32_t keySpec, std::uint8_t* buffer, DWORD& length)
+{
+    return withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
+        return entry_.exportKey(context, key, 0, kPublicKeyBlob, 0, buffer, &length);
+    });
 }
 
 DWORD CspBinding::readCertificate(
     const std::string& containerPath, std::uint32_t keySpec, std::uint8_t* buffer, DWORD& length)
 {
-    Context context(*this, containerPath, 0);
-    if (!context)
-        return lastError();
-    Key key(*this, context, keySpec);
-    if (!key)
-        return lastError();
-    return entry_.getKeyParam(context.get(), key.get(), kKeyCertificate, buffer, &length, 0)
-        ? 0
-        : lastError();
+    return withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
+        return entry_.getKeyParam(context, key, kKeyCertificate, buffer, &length, 0);
+    });
 }
 
 DWORD CspBinding::deleteCertificate(const std::string& containerPath, std::uint32_t keySpec)
 {
-    Context context(*this, containerPath, 0);
-    if (!context)
-        return lastError();
-    Key key(*this, context, keySpec);
-    if (!key)
-        return lastError();
-    return entry_.setKeyParam(context.get(), key.get(), kParamDeleteCertificate, nullptr, 0)
-        ? 0
-        : lastError();
+    return withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
+        return entry_.setKeyParam(context, key, kParamDeleteCertificate, nullptr, 0);
+    });
+}
+
+CspBinding& processCsp()
+{
+    static CspBinding binding;
+    return binding;
 }
 
 void walkKeyPairs(CspBinding& csp, std::uint32_t slot, bool exportPublicKeys,

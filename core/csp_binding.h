@@ -57,12 +57,21 @@ public:
 private:
     class Context;
     class Key;
+    // Acquires a context on the container, gets the key pair and runs `operation` with
+    // both; releases them on every path.
+    template <typename Operation>
+    DWORD withUserKey(const std::string& containerPath, std::uint32_t keySpec, Operation operation);
 
     unique_hmodule module_;
     CspEntryPoints entry_;
     VTableProvStruc table_ {};
     bool bound_ = false;
 };
+
+// The binding of this process: made on first use, released when the process (or the
+// module holding it) unloads. Binding on first use rather than while the module loads
+// keeps LoadLibrary out of the loader's lock.
+CspBinding& processCsp();
 
 // One key pair found on a key.
 struct KeyPairOnKey {

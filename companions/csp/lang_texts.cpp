@@ -1,6 +1,7 @@
 #include "lang_texts.h"
 
 #include "module_folder.h"
+#include "vkey_store.h"
 #include "win_handles.h"
 
 namespace z7::csp {
@@ -28,7 +29,7 @@ DWORD userLanguage()
 
 std::wstring languageFile(DWORD language)
 {
-    return moduleFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+    return vkey::moduleFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
 }
 
 } // namespace

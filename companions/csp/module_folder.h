@@ -1,13 +1,11 @@
-// The provider module's own instance (its dialog template) and folder (its language files).
+// The provider module's own instance (its dialog template).
 #pragma once
 
 #include <windows.h>
 
-#include <string>
 
 namespace z7::csp {
 
 HINSTANCE moduleInstance();
-std::wstring moduleFolder();
 
 } // namespace z7::csp

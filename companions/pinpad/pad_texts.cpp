@@ -1,5 +1,7 @@
 #include "pad_texts.h"
 
+#include "vkey_store.h"
+
 #include "pad_language.h"
 #include "pinpad_results.h"
 
@@ -12,29 +14,9 @@ namespace {
 constexpr wchar_t kMissing[] = L"\x1F<z7 no such key>\x1F";
 constexpr DWORD kLargestText = 1 << 16;
 
-std::wstring moduleFolder()
-{
-    HMODULE self = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&moduleFolder), &self);
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return L".";
-        if (n < path.size()) {
-            std::wstring folder(path.data(), n);
-            const auto slash = folder.find_last_of(L"\\/");
-            return slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash);
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 std::wstring fileOfLanguage(std::uint32_t lcid)
 {
-    return moduleFolder() + L"\\langs\\" + std::to_wstring(lcid) + L".ini";
+    return vkey::moduleFolder() + L"\\langs\\" + std::to_wstring(lcid) + L".ini";
 }
 
 bool fileExists(const std::wstring& path)

@@ -2,38 +2,23 @@
 // scripted answers), carries out what was chosen and logs the prompt.
 #pragma once
 
-#include "token_abi.h"
+#include "pad_dialogs.h"
 
 #include <cstdint>
 
 namespace z7::pinpad {
 
 enum DialogNumber : std::uint32_t {
-    DialogLabel = 6, // char label[40], UTF-8, edited in place
-    DialogKeyInfo = 7, // four const wchar_t*: label, serial, capacity, count
-    DialogMessage = 8, // const wchar_t* caption, const wchar_t* message, uint32_t confirm
-    DialogMode = 9, // uint32_t slot, QuillT_ManTokenParam_fn
+    DialogLabel = PadDialogLabel,
+    DialogKeyInfo = PadDialogKeyInfo,
+    DialogMessage = PadDialogMessage,
+    DialogMode = PadDialogMode,
 };
 
-inline constexpr std::size_t kLabelRecordBytes = 40;
-
-struct KeyInfoRecord {
-    const wchar_t* label;
-    const wchar_t* serial;
-    const wchar_t* capacity;
-    const wchar_t* count;
-};
-
-struct MessageRecord {
-    const wchar_t* caption;
-    const wchar_t* message;
-    std::uint32_t confirm;
-};
-
-struct ModeRecord {
-    std::uint32_t slot;
-    QuillT_ManTokenParam_fn manTokenParam;
-};
+inline constexpr std::size_t kLabelRecordBytes = kPadLabelRecordBytes;
+using KeyInfoRecord = PadKeyInfoRecord;
+using MessageRecord = PadMessageRecord;
+using ModeRecord = PadModeRecord;
 
 TokenResult showDialog(std::uint32_t number, void* record);
 

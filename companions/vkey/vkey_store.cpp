@@ -6,22 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 namespace z7::vkey {
 namespace {
-
-std::wstring moduleDirectory()
-{
-    HMODULE self = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&moduleDirectory), &self);
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
-    std::wstring dir(path, n < MAX_PATH ? n : 0);
-    const auto slash = dir.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".") : dir.substr(0, slash);
-}
 
 std::wstring inDirectory(const wchar_t* name) { return keyDirectory() + L"\\" + name; }
 
@@ -56,13 +44,33 @@ std::optional<std::uint32_t> slotOfFileName(const wchar_t* name)
 
 } // namespace
 
+std::wstring moduleFolder()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&moduleFolder), &self);
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return L".";
+        if (n < path.size()) {
+            std::wstring file(path.data(), n);
+            const auto slash = file.find_last_of(L"\\/");
+            return slash == std::wstring::npos ? std::wstring(L".") : file.substr(0, slash);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 std::wstring keyDirectory()
 {
     wchar_t buffer[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"Z7VKEY_DIR", buffer, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         return buffer;
-    return moduleDirectory() + L"\\vkeys";
+    return moduleFolder() + L"\\vkeys";
 }
 
 std::wstring keyFilePath(std::uint32_t slot)

@@ -16,6 +16,8 @@
 
 namespace z7::vkey {
 
+// The folder of the module (program or library) this code is linked into.
+std::wstring moduleFolder();
 std::wstring keyDirectory();
 std::wstring keyFilePath(std::uint32_t slot);
 

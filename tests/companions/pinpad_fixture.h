@@ -2,6 +2,7 @@
 // binds them, over a private folder of virtual keys.
 #pragma once
 
+#include "pad_dialogs.h"
 #include "pad_records.h"
 #include "token_abi.h"
 #include "vkey_fixture.h"
@@ -24,22 +25,10 @@ using Pinpad_MLGetText_fn = std::uint32_t(Z7_CALL*)(
 using Pinpad_MLChangeDlgRes_fn = std::uint32_t(Z7_CALL*)(const wchar_t* dialogName, HWND window);
 using Pinpad_Unoffered_fn = std::uint32_t(Z7_CALL*)();
 
-// Records of Pinpad_ShowDialog as the tool lays them out.
-struct KeyInfoRecord {
-    const wchar_t* label;
-    const wchar_t* serial;
-    const wchar_t* capacity;
-    const wchar_t* count;
-};
-struct MessageRecord {
-    const wchar_t* caption;
-    const wchar_t* message;
-    std::uint32_t confirm;
-};
-struct ModeRecord {
-    std::uint32_t slot;
-    QuillT_ManTokenParam_fn manTokenParam;
-};
+// Records of Pinpad_ShowDialog as the suite lays them out.
+using KeyInfoRecord = PadKeyInfoRecord;
+using MessageRecord = PadMessageRecord;
+using ModeRecord = PadModeRecord;
 
 inline constexpr std::uint32_t kSlot = 3;
 inline constexpr std::uint32_t kPadCancelled = token::kPadCancelled;
