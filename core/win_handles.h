@@ -75,6 +75,72 @@ using unique_hmodule = unique_resource<detail::NullTraits<HMODULE, ::FreeLibrary
 using unique_hkey = unique_resource<detail::NullTraits<HKEY, ::RegCloseKey>>;
 using unique_change_notification
     = unique_resource<detail::InvalidHandleTraits<::FindCloseChangeNotification>>;
+// A GDI object of our own (font, brush, pen, bitmap), deleted with DeleteObject.
+template <typename H> using unique_gdi = unique_resource<detail::NullTraits<H, ::DeleteObject>>;
+// Memory the system allocated for us with LocalAlloc (CommandLineToArgvW, FormatMessage).
+template <typename T> using unique_local = unique_resource<detail::NullTraits<T, ::LocalFree>>;
+
+// A window's device context (GetDC), released to that window.
+class window_dc {
+public:
+    explicit window_dc(HWND window)
+        : window_(window)
+        , dc_(::GetDC(window))
+    {
+    }
+    ~window_dc()
+    {
+        if (dc_)
+            ::ReleaseDC(window_, dc_);
+    }
+    window_dc(const window_dc&) = delete;
+    window_dc& operator=(const window_dc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// A painting pass (BeginPaint/EndPaint) of one window.
+class paint_scope {
+public:
+    explicit paint_scope(HWND window)
+        : window_(window)
+        , dc_(::BeginPaint(window, &paint_))
+    {
+    }
+    ~paint_scope() { ::EndPaint(window_, &paint_); }
+    paint_scope(const paint_scope&) = delete;
+    paint_scope& operator=(const paint_scope&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_ {};
+    HDC dc_;
+};
+
+// An object selected into a device context, the previous one selected back at the end.
+class selected_object {
+public:
+    selected_object(HDC dc, HGDIOBJ object)
+        : dc_(dc)
+        , previous_(::SelectObject(dc, object))
+    {
+    }
+    ~selected_object()
+    {
+        if (previous_)
+            ::SelectObject(dc_, previous_);
+    }
+    selected_object(const selected_object&) = delete;
+    selected_object& operator=(const selected_object&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 // Resolves an export as a typed function pointer; null when missing.
 template <typename Fn> Fn procAddress(HMODULE module, const char* name)

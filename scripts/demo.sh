@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Builds the suite, prepares a Wine prefix and runs it against a demo virtual key: plugs
-# the demo key with z7vkey, starts the device monitor, shows the key and stops the monitor.
+# Builds the suite, prepares a Wine prefix, installs the suite into it as the installer
+# leaves it and runs it against a demo virtual key: plugs the demo key with z7vkey,
+# starts the device monitor, shows the key and opens the key management tool. With a
+# display ($DISPLAY) the tool opens there until you close it; without one it runs under
+# Xvfb and its main dialog is photographed in Chinese and in English (build/demo/).
+#
+# For work on this script: Z7_DEMO_PREFIX (default build/wineprefix) and Z7_DEMO_BUILD
+# (default build/x86) choose the prefix and the 32-bit build; Z7_DEMO_SKIP_BUILD=1 takes
+# the build as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-scripts/build.sh
-prefix=build/wineprefix
+if [ "${Z7_DEMO_SKIP_BUILD:-0}" != 1 ]; then
+    scripts/install-deps.sh
+    scripts/build.sh
+fi
+prefix=${Z7_DEMO_PREFIX:-build/wineprefix}
+build=${Z7_DEMO_BUILD:-build/x86}
 scripts/wine-prefix.sh create "$prefix"
 
 export WINEPREFIX=$(realpath "$prefix")
@@ -16,40 +26,138 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # A Unix path as Wine programs see it: the Unix root is drive Z:.
 winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
-bin=build/x86/bin # the 32-bit programs, run with "wine"
-keys=build/demo/keys
+bin=$build/bin # the 32-bit programs, run with "wine"
+demo=build/demo
+keys=$demo/keys
 rm -rf "$keys" # a fresh demo key on every run
+mkdir -p "$demo"
 export Z7VKEY_DIR=$(winpath "$keys")
 z7vkey() { wine "$bin/z7vkey.exe" "$@"; }
 
-z7vkey demo 1 "$(winpath build/x86/fixtures)"
+# == The installation: the folder and the registry values an installer leaves behind.
+install_win='C:\Program Files (x86)\Korvanet\193Z7_PLW'
+install_dir="$WINEPREFIX/drive_c/Program Files (x86)/Korvanet/193Z7_PLW"
+rm -rf "$install_dir"
+mkdir -p "$install_dir/res"
+for file in Z7Tool.exe Z7Token_PLW.dll Z7CSP_PLW.dll Z7Pinpad_PLW.dll Z7Svr_PLW.exe Z7Update_PLW.exe; do
+    cp "$bin/$file" "$install_dir/"
+done
+cp -r "$bin/langs" "$install_dir/"
+tool/make-artwork.sh logo "$install_dir/res/ToolPLWLogo.bmp"
+product_key='HKLM\Software\Korvanet\193Z7_PLW'
+reg32() { wine reg add "$product_key" "$@" /reg:32 /f >/dev/null; }
+reg32 /v InstallPath /t REG_SZ /d "$install_win"
+reg32 /v LangId /t REG_DWORD /d 2052
+reg32 /v USBKeyVersion /t REG_SZ /d 1.0.0.22
+reg32 /v version /t REG_SZ /d 1.0.0.6
+user_language() { wine reg add 'HKCU\Software\Korvanet\193Z7_PLW' /v LangId /t REG_DWORD /d "$1" /f >/dev/null; }
 
-wine "$bin/Z7Svr_PLW.exe" </dev/null >/dev/null 2>&1 &
-monitor=$!
-stop_monitor() {
-    # "/stop" ends the running monitor; repeated in case it was still starting.
-    for _ in 1 2 3 4 5; do
-        kill -0 "$monitor" 2>/dev/null || break
-        wine "$bin/Z7Svr_PLW.exe" /stop || true
-        sleep 0.2
-    done
-    kill "$monitor" 2>/dev/null || true
-    wait "$monitor" 2>/dev/null || true
+z7vkey demo 1 "$(winpath "$build/fixtures")"
+
+# == The display: the user's, or a virtual one for the screenshots.
+xvfb=
+if [ -n "${DISPLAY:-}" ]; then
+    shown_on="your display ($DISPLAY)"
+else
+    Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=:99
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    shown_on="Xvfb $DISPLAY"
+fi
+
+monitor=
+tool=
+cleanup() {
+    # The tool and the monitor first, then the prefix goes back to the headless driver the
+    # tests use, also when something above failed.
+    if [ -n "$tool" ]; then
+        wine "$install_dir/Z7Tool.exe" kill >/dev/null 2>&1 || true
+        wait "$tool" 2>/dev/null || true
+    fi
+    if [ -n "$monitor" ]; then
+        for _ in 1 2 3 4 5; do
+            kill -0 "$monitor" 2>/dev/null || break
+            wine "$install_dir/Z7Svr_PLW.exe" /stop || true
+            sleep 0.2
+        done
+        kill "$monitor" 2>/dev/null || true
+        wait "$monitor" 2>/dev/null || true
+    fi
+    scripts/wine-prefix.sh stop "$prefix"
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    DISPLAY= scripts/wine-prefix.sh display "$prefix" null
+    scripts/wine-prefix.sh stop "$prefix"
 }
-trap stop_monitor EXIT
+trap cleanup EXIT
+
+# The desktop process chooses the display driver for every program of the prefix: the
+# prefix starts again once the driver is switched.
+scripts/wine-prefix.sh stop "$prefix"
+scripts/wine-prefix.sh display "$prefix" x11
+scripts/wine-prefix.sh stop "$prefix"
+scripts/wine-prefix.sh start "$prefix"
+
+wine "$install_dir/Z7Svr_PLW.exe" </dev/null >/dev/null 2>&1 &
+monitor=$!
 
 echo "== z7vkey list"
 z7vkey list
 echo "== z7vkey show 1"
 z7vkey show 1
 
-stop_monitor
+# Starts the tool in the background and waits for its main dialog (X window in $window).
+start_tool() {
+    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>&1 &
+    tool=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --classname z7tool.exe 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && return 0
+        sleep 0.2
+    done
+    echo "demo.sh: the tool did not show its dialog" >&2
+    return 1
+}
+stop_tool() {
+    wine "$install_dir/Z7Tool.exe" kill >/dev/null 2>&1
+    wait "$tool" 2>/dev/null || true
+    tool=
+}
+
+shots=
+if [ -z "$xvfb" ]; then
+    echo "== Z7Tool on $shown_on: close it to end the demo"
+    user_language 2052
+    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>&1 || true
+else
+    for language in 2052:zh-CN 1033:en-US; do
+        user_language "${language%%:*}"
+        start_tool
+        sleep 2 # let the pages and the links paint
+        shot=$demo/main-dialog-${language#*:}.png
+        import -window "$window" "$shot"
+        shots="$shots $shot"
+        stop_tool
+    done
+    user_language 2052
+fi
+
+cleanup
 trap - EXIT
 cat <<EOF
 == where things are
-Programs:    build/x86/bin (32-bit, run with wine), build/x64/bin (64-bit, /usr/lib/wine/wine64)
-Wine prefix: $prefix
+Programs:    $bin (32-bit, run with wine), build/x64/bin (64-bit, /usr/lib/wine/wine64)
+Wine prefix: $prefix (display driver back to null)
+Installed:   $install_win ($install_dir)
 Key folder:  $keys (Z7VKEY_DIR=$Z7VKEY_DIR)
 Logs:        $keys/shown.log, $keys/calls.log
+Tool shown:  $shown_on
+EOF
+if [ -n "$shots" ]; then echo "Screenshots:$shots"; fi
+cat <<EOF
 Try:         Z7VKEY_DIR='$Z7VKEY_DIR' WINEPREFIX=$WINEPREFIX wine $bin/z7vkey.exe show 1
 EOF

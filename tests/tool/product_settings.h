@@ -1,0 +1,47 @@
+// Test support for the tool: the product's registry values that the tool reads and
+// writes (the language in force, the installation folder), saved when a test starts and
+// put back when it ends.
+#pragma once
+
+#include "win_handles.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace z7::test {
+
+class SavedProductSettings {
+public:
+    SavedProductSettings();
+    ~SavedProductSettings();
+    SavedProductSettings(const SavedProductSettings&) = delete;
+    SavedProductSettings& operator=(const SavedProductSettings&) = delete;
+
+    void setInstallPath(const std::wstring& folder);
+    // HKEY_CURRENT_USER "LangId"; nullopt removes it.
+    void setUserLanguage(std::optional<std::uint32_t> language);
+    std::optional<std::uint32_t> userLanguage() const;
+
+private:
+    unique_hkey user_;
+    unique_hkey machine_;
+    std::optional<std::uint32_t> savedUserLanguage_;
+    std::optional<std::uint32_t> savedMachineLanguage_;
+    std::optional<std::wstring> savedInstallPath_;
+};
+
+// A fresh, empty folder under the temporary folder, removed with the object.
+class TempFolder {
+public:
+    explicit TempFolder(const wchar_t* prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+} // namespace z7::test

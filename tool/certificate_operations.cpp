@@ -1,0 +1,112 @@
+// What the buttons of the certificates page do: view, register and unregister a
+// certificate, delete it from the key, and clean up a key pair without certificate.
+#include "busy_flag.h"
+#include "cert_store.h"
+#include "certificate_page.h"
+#include "page_texts.h"
+#include "resource.h"
+#include "service_event.h"
+#include "text_keys.h"
+
+#include <commctrl.h>
+
+namespace z7::tool {
+namespace {
+
+// The smart-card code for an action the user cancelled (at the provider's PIN prompt).
+constexpr DWORD kCancelledByUser = 0x8010006E;
+constexpr std::size_t kMaxWarningChars = 255;
+constexpr int kMaxSubjectChars = 128;
+
+} // namespace
+
+void CCertificate::view()
+{
+    const CQuillCertItem* entry = selectedEntry();
+    if (!entry)
+        return;
+    viewCertificate(hwnd(), nullptr, entry->certificate(), entry->certificateLength());
+    reselectRow();
+}
+
+void CCertificate::registerCertificate()
+{
+    const CQuillCertItem* entry = selectedEntry();
+    if (!entry)
+        return;
+    const DWORD result
+        = addCertificate(kProviderName, entry->algorithm(), containerPath(*entry).c_str(),
+            entry->keySpec(), entry->certificate(), entry->certificateLength());
+    showOutcome(text_key::kRegister, result == 0);
+    reselectRow();
+}
+
+void CCertificate::unregisterCertificate()
+{
+    const CQuillCertItem* entry = selectedEntry();
+    if (!entry)
+        return;
+    const DWORD result = removeCertificates(
+        kProviderName, entry->algorithm(), containerPath(*entry).c_str(), entry->keySpec());
+    showOutcome(text_key::kUnregister, result == 0);
+    reselectRow();
+}
+
+void CCertificate::deleteCertificate()
+{
+    if (!list_ || busyFlag())
+        return;
+    const CQuillCertItem* entry = selectedEntry();
+    if (!entry)
+        return;
+    const BusyScope busy;
+    // Our own reference keeps the entry alive whatever happens while dialogs stand.
+    const TokenItemRef key = key_;
+
+    wchar_t subject[kMaxSubjectChars + 1] = {};
+    ListView_GetItemText(list(), selectedRow_, 0, subject, kMaxSubjectChars + 1);
+    const std::wstring warning = fillPlaceholder(
+        texts_.text(languageId_, text_key::kDeleteWarning), subject, kMaxWarningChars);
+    if (showPadMessage(pinpadModule_.c_str(), languageId_, kPadLanguageId,
+            texts_.text(languageId_, text_key::kDeleteCertificate), warning, true)
+        != 0)
+        return; // not confirmed, or no dialog to confirm with
+
+    const DWORD result = list_->deleteCertificate(key.get(), *entry);
+    if (result == kCancelledByUser)
+        return;
+    if (result == 0) {
+        LVFINDINFOW find {};
+        find.flags = LVFI_PARAM;
+        find.lParam = reinterpret_cast<LPARAM>(entry);
+        const int row = ListView_FindItem(list(), -1, &find);
+        if (row >= 0)
+            ListView_DeleteItem(list(), row);
+    }
+    showOutcome(text_key::kDeleteCertificate, result == 0);
+}
+
+void CCertificate::cleanUp()
+{
+    if (!key_ || busyFlag())
+        return;
+    const BusyScope busy;
+    const TokenItemRef key = key_;
+    const CQuillCertItem* entry = nullptr;
+    for (const auto& [number, pair] : key->keyPairs()) {
+        if (!pair->certificatePresent()) {
+            entry = pair.get();
+            break;
+        }
+    }
+    if (!entry || !list_)
+        return;
+    const DWORD result = list_->deleteCertificate(key.get(), *entry);
+    if (result == kCancelledByUser)
+        return;
+    if (result == 0)
+        signalKeyService();
+    showOutcome(text_key::kCleanUp, result == 0);
+}
+
+} // namespace z7::tool

@@ -1,0 +1,44 @@
+// Resource and control identifiers of the key management tool.
+#pragma once
+
+#define IDR_MAINFRAME 128
+
+// Main dialog
+#define IDD_QUILLTOOLS_DIALOG 102
+#define IDC_KEY_SELECTOR 1000
+#define IDC_LANGUAGE_SELECTOR 1001
+#define IDC_PAGES 1002
+#define IDC_KEY_LABEL 1004
+#define IDC_LANGUAGE_LABEL 1005
+#define IDC_SUPPORT_LINE 1039
+
+// Key settings page
+#define IDD_DIALOG_USHIELD 129
+#define IDC_BUTTONS_FRAME 1003
+#define IDC_CHANGE_PIN 1006
+#define IDC_CHANGE_LABEL 1007
+#define IDC_KEY_INFO 1008
+#define IDC_WHITE_PANEL 1009
+#define IDC_PICTURE_AREA 1010
+#define IDC_SWITCH_MODE 1011
+#define IDC_UPDATE 1012
+#define IDC_INFO_FIRST 1015
+#define IDC_INFO_LAST 1022
+#define IDC_VERIFY_PIN 1037
+#define IDC_LOGO 1041
+
+// Certificates page
+#define IDD_DIALOG_CERTIFICATE 130
+#define IDC_CERT_LIST 1025
+#define IDC_CERT_VIEW 1026
+#define IDC_CERT_REGISTER 1027
+#define IDC_CERT_UNREGISTER 1028
+#define IDC_CERT_DELETE 1031
+#define IDC_CERT_CLEANUP 1033
+
+// About page
+#define IDD_DIALOG_ABOUT 131
+#define IDC_ABOUT_LINE1 1034
+#define IDC_ABOUT_LINE3 1035
+#define IDC_ABOUT_LINE4 1036
+#define IDC_ABOUT_LINE2 1038

@@ -1,0 +1,45 @@
+#include "updater_launch.h"
+
+#include "win_handles.h"
+
+#include <string>
+
+namespace z7::tool {
+namespace {
+
+// Shows the wait cursor for its lifetime.
+class WaitCursor {
+public:
+    WaitCursor()
+        : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT)))
+    {
+    }
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+} // namespace
+
+void startUpdater()
+{
+    const WaitCursor wait;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION started {};
+    // No application name: the system's search for the program starts in the folder
+    // of the running program. CreateProcessW may write to the command line.
+    std::wstring commandLine = kUpdaterProgram;
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+            CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &started)) {
+        const unique_handle process(started.hProcess);
+        const unique_handle thread(started.hThread);
+    }
+}
+
+} // namespace z7::tool
