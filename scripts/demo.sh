@@ -141,6 +141,16 @@ else
         shot=$demo/main-dialog-${language#*:}.png
         import -window "$window" "$shot"
         shots="$shots $shot"
+        # The other pages: focus the first tab, then step right through the tabs.
+        xdotool mousemove --window "$window" 40 73 click 1
+        for page in certificates about; do
+            xdotool key --window "$window" Right
+            sleep 1
+            xdotool mousemove --window "$window" 560 300
+            shot=$demo/$page-${language#*:}.png
+            import -window "$window" "$shot"
+            shots="$shots $shot"
+        done
         stop_tool
     done
     user_language 2052

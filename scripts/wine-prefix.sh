@@ -15,7 +15,17 @@ export WINEARCH=win64
 
 reg_add() { wine reg add "$@" /f >/dev/null 2>&1; }
 
+# Wine's own symbol font draws the caption buttons of unmanaged windows.
+add_fonts() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
+        mkdir -p "$fonts"
+        cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+    fi
+}
+
 boot() {
+    add_fonts
     # A persistent server keeps test start-up warm; it may already be running.
     wineserver -p >/dev/null 2>&1 </dev/null || true
     # Services started by wineboot inherit our output: keep it away from callers' pipes.

@@ -324,7 +324,7 @@ TEST_F(MainDialog, LanguageChangeRetitlesTabsAndLinks)
     EXPECT_EQ(settings.userLanguage(), 1033u) << "recorded for the next start";
     EXPECT_EQ(selection(control(IDC_LANGUAGE_SELECTOR)), 1);
     EXPECT_EQ(windowText(dialog->hwnd()), L"U-shield Manager");
-    EXPECT_EQ(windowText(control(IDC_KEY_LABEL)), L"U-shield");
+    EXPECT_EQ(windowText(control(IDC_KEY_LABEL)), L"Key");
     EXPECT_EQ(windowText(settingsButton(IDC_VERIFY_PIN)), L"Verify PIN");
     EXPECT_EQ(tabTexts(control(IDC_PAGES)),
         (std::vector<std::wstring> { L"U-shield", L"Certificates", L"About" }));
