@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "text_keys.h"
 #include "token_linked.h"
+#include "wait_cursor.h"
 #include "win_handles.h"
 
 #include <commctrl.h>
@@ -25,20 +26,6 @@ constexpr int kHelpLinkPadding = 15;
 constexpr std::array kTabTextKeys
     = { text_key::kUShieldTab, text_key::kCertificateTab, text_key::kAboutTab };
 
-// The wait cursor for the lifetime of the object.
-class WaitCursor {
-public:
-    WaitCursor()
-        : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT)))
-    {
-    }
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
 
 bool contains(const std::wstring& text, const std::wstring& part)
 {

@@ -1,28 +1,11 @@
 #include "updater_launch.h"
 
+#include "wait_cursor.h"
 #include "win_handles.h"
 
 #include <string>
 
 namespace z7::tool {
-namespace {
-
-// Shows the wait cursor for its lifetime.
-class WaitCursor {
-public:
-    WaitCursor()
-        : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT)))
-    {
-    }
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
-} // namespace
 
 void startUpdater()
 {

@@ -1,5 +1,7 @@
 #include "dialog_support.h"
 
+#include "win_handles.h"
+
 #include "pad_texts.h"
 
 namespace z7::pinpad {
@@ -60,8 +62,8 @@ void sizeAndPlace(HWND dialog, int clientWidth, int clientHeight, int x, int y)
 
 SIZE measureText(HWND window, const std::wstring& text, int width)
 {
-    const WindowDc dc(window);
-    const SelectedObject font(
+    const window_dc dc(window);
+    const selected_object font(
         dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     RECT r { 0, 0, width, 0 };
     DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &r,

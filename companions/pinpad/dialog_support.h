@@ -29,47 +29,4 @@ void sizeAndPlace(HWND dialog, int clientWidth, int clientHeight, int x = 0, int
 // The size `text` takes in `window`'s font when wrapped at `width` pixels.
 SIZE measureText(HWND window, const std::wstring& text, int width);
 
-// A window's device context for the lifetime of the object.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window)
-        : window_(window)
-        , dc_(GetDC(window))
-    {
-    }
-    ~WindowDc()
-    {
-        if (dc_)
-            ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// Selects an object into a device context and restores the previous one on exit.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object)
-        : dc_(dc)
-        , old_(object ? SelectObject(dc, object) : nullptr)
-    {
-    }
-    ~SelectedObject()
-    {
-        if (old_)
-            SelectObject(dc_, old_);
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
 } // namespace z7::pinpad
