@@ -1,8 +1,6 @@
 // Which start does what: the command line and whether this start owns the instance.
 #include "start_decision.h"
 
-#include "vkey_store.h"
-
 #include <gtest/gtest.h>
 
 using namespace z7::tool;
@@ -33,9 +31,7 @@ TEST(StartDecision, OnlyASingleArgumentIsSpecial)
     for (const auto& c : cases) {
         std::vector<std::wstring> arguments { L"Z7Tool.exe" };
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        std::string shown;
-        for (const auto& argument : c.arguments)
-            shown += "[" + z7::vkey::narrow(argument) + "]";
+        const std::string shown = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(decideStart(arguments, true), c.owner) << shown << " owning the instance";
         EXPECT_EQ(decideStart(arguments, false), c.notOwner) << shown << " with another instance";
     }
