@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make mingw-w64 mingw-w64-tools googletest openssl
     wine wine64 wine32:i386 libwine-dev
-    xvfb xdotool x11-apps imagemagick fonts-wqy-microhei locales nsis
+    xvfb xdotool x11-apps imagemagick fonts-wqy-microhei fonts-wine locales nsis
 )
 
 sudo_cmd=()
@@ -25,7 +25,7 @@ if ! {
         "${sudo_cmd[@]}" dpkg --add-architecture i386
     fi
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 } >"$log" 2>&1; then
     cat "$log" >&2
     echo "install-deps: installing ${missing[*]} failed" >&2
