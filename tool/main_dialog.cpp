@@ -26,7 +26,6 @@ constexpr int kHelpLinkPadding = 15;
 constexpr std::array kTabTextKeys
     = { text_key::kUShieldTab, text_key::kCertificateTab, text_key::kAboutTab };
 
-
 bool contains(const std::wstring& text, const std::wstring& part)
 {
     return text.find(part) != std::wstring::npos;
@@ -107,13 +106,7 @@ void CQuillToolsDlg::createPages()
 {
     language_.applyDialog(text_key::kMainDialog, hwnd());
     HWND tab = item(IDC_PAGES);
-    for (std::size_t i = 0; i < kTabTextKeys.size(); ++i) {
-        std::wstring text = language_.text(kTabTextKeys[i]);
-        TCITEMW tabItem {};
-        tabItem.mask = TCIF_TEXT;
-        tabItem.pszText = text.data();
-        TabCtrl_InsertItem(tab, static_cast<int>(i), &tabItem);
-    }
+    setTabTexts(true);
     settings_.create(tab);
     certificates_.create(tab);
     about_.create(tab);
@@ -138,7 +131,7 @@ void CQuillToolsDlg::placePages()
         MoveWindow(page, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 
-void CQuillToolsDlg::setTabTexts()
+void CQuillToolsDlg::setTabTexts(bool insert)
 {
     HWND tab = item(IDC_PAGES);
     for (std::size_t i = 0; i < kTabTextKeys.size(); ++i) {
@@ -146,7 +139,10 @@ void CQuillToolsDlg::setTabTexts()
         TCITEMW tabItem {};
         tabItem.mask = TCIF_TEXT;
         tabItem.pszText = text.data();
-        TabCtrl_SetItem(tab, static_cast<int>(i), &tabItem);
+        if (insert)
+            TabCtrl_InsertItem(tab, static_cast<int>(i), &tabItem);
+        else
+            TabCtrl_SetItem(tab, static_cast<int>(i), &tabItem);
     }
 }
 
@@ -278,7 +274,7 @@ void CQuillToolsDlg::applyTexts(bool refreshKey)
 {
     language_.applyDialog(text_key::kMainDialog, hwnd());
     language_.applyDialog(text_key::kSettingsDialog, settings_.hwnd());
-    setTabTexts();
+    setTabTexts(false);
     const std::uint32_t language = language_.inForce();
     settings_.setLanguage(language);
     certificates_.setLanguage(language, true);

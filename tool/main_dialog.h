@@ -51,7 +51,7 @@ private:
 
     void createPages();
     void placePages();
-    void setTabTexts();
+    void setTabTexts(bool insert); // insert: the first time
     void rebuildKeySelector(Change change);
     void handPagesTheKey();
     void onKeyNotice(WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 // Registration of key certificates in the current user's system stores.
 #include "cert_store.h"
 #include "crypt_handles.h"
+#include "store_links.h"
 #include "vkey_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,31 +13,15 @@ using namespace z7;
 
 namespace {
 
-struct Link {
-    std::wstring provider;
-    std::wstring container;
-    DWORD keySpec = 0;
-};
+using Link = test::StoreLink;
 
 // The key links of the certificates in `store` whose provider is `provider`.
 std::vector<Link> linksIn(const wchar_t* store, const std::string& provider)
 {
     std::vector<Link> links;
-    unique_certstore s(
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, store));
-    if (!s)
-        return links;
-    PCCERT_CONTEXT cert = nullptr;
-    while ((cert = CertEnumCertificatesInStore(s.get(), cert)) != nullptr) {
-        alignas(CRYPT_KEY_PROV_INFO) BYTE buffer[2048];
-        DWORD size = sizeof buffer;
-        if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, buffer, &size))
-            continue;
-        const auto* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer);
-        if (info->pwszProvName && vkey::narrow(info->pwszProvName) == provider)
-            links.push_back({ info->pwszProvName,
-                info->pwszContainerName ? info->pwszContainerName : L"", info->dwKeySpec });
-    }
+    for (auto& link : test::storeLinks(store))
+        if (vkey::narrow(link.provider) == provider)
+            links.push_back(std::move(link));
     return links;
 }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
-
 using namespace z7;
 
 namespace {
@@ -27,47 +25,14 @@ class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"z7lang-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(folder.c_str(), nullptr);
         CreateDirectoryW((folder + L"\\langs").c_str(), nullptr);
-        user = openOrCreateKey(HKEY_CURRENT_USER, kProductKey, KEY_ALL_ACCESS);
-        machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
         ASSERT_TRUE(user && machine);
-        savedUser = readDword(user.get(), L"LangId");
-        savedMachine = readDword(machine.get(), L"LangId");
-        savedPath = readString(machine.get(), L"InstallPath", 4096);
-        RegDeleteValueW(user.get(), L"LangId");
-        RegDeleteValueW(machine.get(), L"LangId");
-        ASSERT_TRUE(writeString(machine.get(), L"InstallPath", folder));
+        settings.setUserLanguage(std::nullopt);
+        settings.setMachineLanguage(std::nullopt);
+        settings.setInstallPath(folder);
     }
 
-    void TearDown() override
-    {
-        restore(user.get(), L"LangId", savedUser);
-        restore(machine.get(), L"LangId", savedMachine);
-        if (savedPath)
-            writeString(machine.get(), L"InstallPath", *savedPath);
-        else
-            RegDeleteValueW(machine.get(), L"InstallPath");
-        std::wstring from = folder + L'\0';
-        SHFILEOPSTRUCTW op {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-    }
-
-    static void restore(HKEY key, const wchar_t* name, const std::optional<std::uint32_t>& value)
-    {
-        if (value)
-            writeDword(key, name, *value);
-        else
-            RegDeleteValueW(key, name);
-    }
-
-    std::optional<std::uint32_t> userLanguage() { return readDword(user.get(), L"LangId"); }
+    std::optional<std::uint32_t> userLanguage() { return settings.userLanguage(); }
 
     void writeList()
     {
@@ -76,10 +41,11 @@ protected:
             L"[LangID]\r\nLangID00=2052\r\nLangID01=1033\r\nLangID02=0\r\n");
     }
 
-    std::wstring folder;
-    unique_hkey user, machine;
-    std::optional<std::uint32_t> savedUser, savedMachine;
-    std::optional<std::wstring> savedPath;
+    test::TempFolder installation { L"z7lang-" };
+    const std::wstring& folder = installation.path();
+    test::SavedProductSettings settings;
+    unique_hkey user = openOrCreateKey(HKEY_CURRENT_USER, kProductKey, KEY_ALL_ACCESS);
+    unique_hkey machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
     PadTextBinding noTexts { L"Z7Pinpad_Missing.dll" };
 };
 

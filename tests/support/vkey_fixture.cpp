@@ -1,7 +1,5 @@
 #include "vkey_fixture.h"
 
-#include <shellapi.h>
-
 namespace z7::test {
 
 std::wstring fixturePath(const wchar_t* name)
@@ -17,27 +15,9 @@ std::vector<std::uint8_t> readFixture(const wchar_t* name)
                  : std::vector<std::uint8_t> {};
 }
 
-VirtualKeys::VirtualKeys()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    static unsigned counter = 0;
-    folder_ = std::wstring(temp) + L"z7vkeys-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-        + std::to_wstring(++counter);
-    CreateDirectoryW(folder_.c_str(), nullptr);
-    SetEnvironmentVariableW(L"Z7VKEY_DIR", folder_.c_str());
-}
+VirtualKeys::VirtualKeys() { SetEnvironmentVariableW(L"Z7VKEY_DIR", folder().c_str()); }
 
-VirtualKeys::~VirtualKeys()
-{
-    SetEnvironmentVariableW(L"Z7VKEY_DIR", nullptr);
-    std::wstring from = folder_ + L'\0';
-    SHFILEOPSTRUCTW op {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
+VirtualKeys::~VirtualKeys() { SetEnvironmentVariableW(L"Z7VKEY_DIR", nullptr); }
 
 vkey::VirtualKey VirtualKeys::makeKey(const std::string& serial, const std::string& device)
 {
@@ -64,7 +44,7 @@ vkey::VirtualKey VirtualKeys::read(std::uint32_t slot) const
 
 void VirtualKeys::writeRaw(const wchar_t* name, const std::string& bytes)
 {
-    ASSERT_TRUE(vkey::writeFileAtomically(folder_ + L"\\" + name, bytes));
+    ASSERT_TRUE(vkey::writeFileAtomically(folder() + L"\\" + name, bytes));
 }
 
 void VirtualKeys::setFaults(const std::string& lines) { writeRaw(L"faults.txt", lines); }
@@ -83,14 +63,14 @@ std::vector<std::string> VirtualKeys::calls() const { return lines(L"calls.log")
 
 void VirtualKeys::clearLogs()
 {
-    DeleteFileW((folder_ + L"\\shown.log").c_str());
-    DeleteFileW((folder_ + L"\\calls.log").c_str());
+    DeleteFileW((folder() + L"\\shown.log").c_str());
+    DeleteFileW((folder() + L"\\calls.log").c_str());
 }
 
 std::vector<std::string> VirtualKeys::lines(const wchar_t* name) const
 {
     std::vector<std::string> out;
-    auto bytes = vkey::readFileBytes(folder_ + L"\\" + name);
+    auto bytes = vkey::readFileBytes(folder() + L"\\" + name);
     if (!bytes)
         return out;
     std::size_t at = 0;

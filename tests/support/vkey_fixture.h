@@ -3,6 +3,7 @@
 #pragma once
 
 #include "key_file.h"
+#include "product_settings.h"
 #include "vkey_store.h"
 
 #include <windows.h>
@@ -28,7 +29,7 @@ public:
     VirtualKeys(const VirtualKeys&) = delete;
     VirtualKeys& operator=(const VirtualKeys&) = delete;
 
-    const std::wstring& folder() const { return folder_; }
+    const std::wstring& folder() const { return folder_.path(); }
 
     // A key with serial, device name and factory PIN; further fields as the test sets them.
     static vkey::VirtualKey makeKey(const std::string& serial, const std::string& device);
@@ -48,7 +49,7 @@ public:
 
 private:
     std::vector<std::string> lines(const wchar_t* name) const;
-    std::wstring folder_;
+    TempFolder folder_ { L"z7vkeys-" };
 };
 
 } // namespace z7::test

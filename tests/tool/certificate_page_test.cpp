@@ -6,6 +6,7 @@
 #include "page_fixture.h"
 #include "resource.h"
 #include "service_event.h"
+#include "store_links.h"
 
 #include <commctrl.h>
 
@@ -31,20 +32,11 @@ struct Link {
 std::vector<Link> linksIn(const wchar_t* store, const std::string& device)
 {
     std::vector<Link> links;
-    unique_certstore s(
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, store));
-    PCCERT_CONTEXT cert = nullptr;
-    while (s && (cert = CertEnumCertificatesInStore(s.get(), cert)) != nullptr) {
-        alignas(CRYPT_KEY_PROV_INFO) BYTE buffer[2048];
-        DWORD size = sizeof buffer;
-        if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, buffer, &size))
-            continue;
-        const auto* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer);
-        const std::string container
-            = info->pwszContainerName ? vkey::narrow(info->pwszContainerName) : "";
-        if (info->pwszProvName && vkey::narrow(info->pwszProvName) == kProviderName
+    for (const auto& link : test::storeLinks(store)) {
+        const std::string container = vkey::narrow(link.container);
+        if (vkey::narrow(link.provider) == kProviderName
             && container.rfind(deviceReaderPath(device), 0) == 0)
-            links.push_back({ container, info->dwKeySpec });
+            links.push_back({ container, link.keySpec });
     }
     return links;
 }

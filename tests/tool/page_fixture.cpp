@@ -1,7 +1,6 @@
 #include "page_fixture.h"
 
 #include "busy_flag.h"
-#include "registry.h"
 #include "ui_language.h"
 
 namespace z7::test {
@@ -12,35 +11,6 @@ std::wstring binFolder()
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring file(path, n);
     return file.substr(0, file.find_last_of(L'\\'));
-}
-
-ProductSettings::ProductSettings()
-{
-    const unique_hkey machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
-    const unique_hkey user = openOrCreateKey(HKEY_CURRENT_USER, kProductKey, KEY_ALL_ACCESS);
-    installPath_ = readString(machine.get(), L"InstallPath", 4096);
-    language_ = readDword(user.get(), L"LangId");
-    setInstallPath(binFolder());
-}
-
-ProductSettings::~ProductSettings()
-{
-    const unique_hkey machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
-    const unique_hkey user = openOrCreateKey(HKEY_CURRENT_USER, kProductKey, KEY_ALL_ACCESS);
-    if (installPath_)
-        writeString(machine.get(), L"InstallPath", *installPath_);
-    else
-        RegDeleteValueW(machine.get(), L"InstallPath");
-    if (language_)
-        writeDword(user.get(), L"LangId", *language_);
-    else
-        RegDeleteValueW(user.get(), L"LangId");
-}
-
-void ProductSettings::setInstallPath(const std::wstring& folder)
-{
-    const unique_hkey machine = openOrCreateKey(HKEY_LOCAL_MACHINE, kProductKey, KEY_ALL_ACCESS);
-    ASSERT_TRUE(writeString(machine.get(), L"InstallPath", folder));
 }
 
 ParentWindow::ParentWindow()

@@ -3,6 +3,7 @@
 // point the pages at the test's bin folder.
 #pragma once
 
+#include "product_settings.h"
 #include "token_linked.h"
 #include "token_list.h"
 #include "vkey_fixture.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,17 +21,9 @@ std::wstring binFolder();
 
 // HKLM "InstallPath" and HKCU "LangId" of the product, saved and restored; the
 // installation folder is the bin folder unless a test says otherwise.
-class ProductSettings {
+class ProductSettings : public SavedProductSettings {
 public:
-    ProductSettings();
-    ~ProductSettings();
-    ProductSettings(const ProductSettings&) = delete;
-    ProductSettings& operator=(const ProductSettings&) = delete;
-    void setInstallPath(const std::wstring& folder);
-
-private:
-    std::optional<std::wstring> installPath_;
-    std::optional<std::uint32_t> language_;
+    ProductSettings() { setInstallPath(binFolder()); }
 };
 
 // A visible top-level window to hold a page.

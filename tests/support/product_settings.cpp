@@ -2,6 +2,8 @@
 
 #include "registry.h"
 
+#include <gtest/gtest.h>
+
 #include <shellapi.h>
 
 namespace z7::test {
@@ -40,7 +42,7 @@ SavedProductSettings::~SavedProductSettings()
 
 void SavedProductSettings::setInstallPath(const std::wstring& folder)
 {
-    writeString(machine_.get(), L"InstallPath", folder);
+    EXPECT_TRUE(writeString(machine_.get(), L"InstallPath", folder));
 }
 
 void SavedProductSettings::setUserLanguage(std::optional<std::uint32_t> language)
@@ -51,6 +53,11 @@ void SavedProductSettings::setUserLanguage(std::optional<std::uint32_t> language
 std::optional<std::uint32_t> SavedProductSettings::userLanguage() const
 {
     return readDword(user_.get(), L"LangId");
+}
+
+void SavedProductSettings::setMachineLanguage(std::optional<std::uint32_t> language)
+{
+    restoreNumber(machine_.get(), L"LangId", language);
 }
 
 TempFolder::TempFolder(const wchar_t* prefix)

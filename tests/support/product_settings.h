@@ -1,6 +1,6 @@
-// Test support for the tool: the product's registry values that the tool reads and
-// writes (the language in force, the installation folder), saved when a test starts and
-// put back when it ends.
+// Test support: the product's registry values that the suite reads and writes (the
+// languages and the installation folder), saved when a test starts and put back when it
+// ends; and private temporary folders.
 #pragma once
 
 #include "win_handles.h"
@@ -22,6 +22,8 @@ public:
     // HKEY_CURRENT_USER "LangId"; nullopt removes it.
     void setUserLanguage(std::optional<std::uint32_t> language);
     std::optional<std::uint32_t> userLanguage() const;
+    // HKEY_LOCAL_MACHINE "LangId"; nullopt removes it.
+    void setMachineLanguage(std::optional<std::uint32_t> language);
 
 private:
     unique_hkey user_;
