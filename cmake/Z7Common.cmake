@@ -15,6 +15,9 @@ if(WIN32)
     add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX)
     # Static runtime: every binary imports only system DLLs.
     add_link_options(-static -static-libgcc -static-libstdc++)
+    # Release binaries ship without the symbol table and the static runtime's debug
+    # sections (most of each file otherwise); Debug and RelWithDebInfo keep them.
+    add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(Z7_ARCH x86)
     else()
