@@ -1,3 +1,4 @@
+#include "cert_logic.h"
 #include "container_list.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,27 @@ TEST(ContainerList, RecordsRoundTripAndStopBeforeOneThatDoesNotFit)
     EXPECT_FALSE(appendContainerRecord(big, sizeof big, other, longName, 256))
         << "length must fit one byte";
     EXPECT_TRUE(appendContainerRecord(big, sizeof big, other, longName, 255));
+}
+
+TEST(ContainerList, RemovalFilterNamesOneContainerOrAWholeKey)
+{
+    const std::wstring_view container = L"\\\\.\\Korvanet QT01\\PLW-0001";
+    struct Case {
+        const wchar_t* filter;
+        bool matches;
+    } cases[] = {
+        { L"\\\\.\\Korvanet QT01\\PLW-0001", true },
+        { L"\\\\.\\Korvanet QT01\\PLW-000", false }, // a container is named whole
+        { L"\\\\.\\Korvanet QT01\\PLW-00010", false },
+        { L"\\\\.\\Korvanet QT01\\PLW-0001\\", false },
+        { L"\\\\.\\Korvanet qt01\\PLW-0001", false }, // exact, like the provider's names
+        { L"\\\\.\\Korvanet QT01\\", true }, // a reader path: every container of the key
+        { L"\\\\.\\Korvanet QT0\\", false },
+        { L"\\\\.\\Korvanet QT011\\", false },
+        { L"", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(containerFilterMatches(c.filter, container), c.matches) << c.filter;
 }
 
 TEST(ContainerList, MalformedListsEndTheWalk)
