@@ -95,6 +95,12 @@ TEST_F(KeySessionTest, FindsTheOneKeyAndItsSerial)
     EXPECT_EQ(session.slot(), 9u);
     EXPECT_EQ(session.serialNumber(), "ABC");
     EXPECT_EQ(session.languageIndex(), 6);
+    // The record's own layout, independent of the shared header: device name at 40,
+    // serial number at 248, the key's language index at 340.
+    const std::uint8_t* record = session.record();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 40), 4), "QT01");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 248), 4), std::string("ABC\0", 4));
+    EXPECT_EQ(record[340] | record[341] << 8, 6);
 
     key.serial = "1234567890ABCDEF";
     keys.plug(9, key);
