@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace z7 {
 
@@ -21,6 +22,16 @@ inline constexpr std::uint32_t kAlgorithmSm2 = 2;
 constexpr std::uint32_t algorithmForPublicKeyLength(std::size_t bytes)
 {
     return bytes == 64 || bytes == 65 ? kAlgorithmSm2 : kAlgorithmRsa;
+}
+
+// Whether a key link's container path is one that a removal filter names. A filter
+// ending in a backslash is a reader path and takes every container of that key (so does
+// an empty one); any other filter names one container and must match the whole path.
+constexpr bool containerFilterMatches(std::wstring_view filter, std::wstring_view container)
+{
+    if (filter.empty() || filter.back() == L'\\')
+        return container.substr(0, filter.size()) == filter;
+    return container == filter;
 }
 
 constexpr const wchar_t* storeNameForChoice(std::uint32_t choice)

@@ -12,7 +12,6 @@ namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr DWORD kStoreFlags = CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_NO_CRYPT_RELEASE_FLAG;
-constexpr std::size_t kMaxLinkText = 256;
 constexpr std::size_t kLinkBufferSize = 2048;
 constexpr std::size_t kMaxSubjectName = 128;
 constexpr std::size_t kMaxIssuerName = 256;
@@ -25,14 +24,19 @@ DWORD lastError()
     return error ? error : static_cast<DWORD>(E_FAIL);
 }
 
-// Single-byte text of the system code page as wide text of at most 256 characters.
+// Single-byte text of the system code page as wide text, whole: a key link names its
+// container by the full path (a device-form path can be 284 characters long).
 std::wstring fromAnsi(const char* text)
 {
-    wchar_t buffer[kMaxLinkText + 1] = {};
-    if (text)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, static_cast<int>(kMaxLinkText));
-    buffer[kMaxLinkText] = L'\0';
-    return buffer;
+    if (!text || !*text)
+        return {};
+    const int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (chars <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), chars);
+    wide.resize(static_cast<std::size_t>(chars) - 1);
+    return wide;
 }
 
 unique_certcontext decode(const std::uint8_t* bytes, std::size_t length)
@@ -100,10 +104,10 @@ DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const 
 }
 
 DWORD removeCertificates(const char* providerName, std::uint32_t storeChoice,
-    const char* containerPrefix, std::uint32_t keySpecFilter)
+    const char* containerFilter, std::uint32_t keySpecFilter)
 {
     const std::wstring provider = fromAnsi(providerName);
-    const std::wstring prefix = containerPrefix ? fromAnsi(containerPrefix) : std::wstring();
+    const std::wstring filter = containerFilter ? fromAnsi(containerFilter) : std::wstring();
     unique_certstore store = openStore(storeChoice);
     if (!store)
         return lastError();
@@ -119,11 +123,10 @@ DWORD removeCertificates(const char* providerName, std::uint32_t storeChoice,
         const auto* link = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer);
         if (!link->pwszProvName || provider != link->pwszProvName)
             continue;
-        if (containerPrefix) {
-            const std::wstring container = link->pwszContainerName ? link->pwszContainerName : L"";
-            if (container.compare(0, prefix.size(), prefix) != 0)
-                continue;
-        }
+        if (containerFilter
+            && !containerFilterMatches(
+                filter, link->pwszContainerName ? link->pwszContainerName : L""))
+            continue;
         if (keySpecFilter != 0 && link->dwKeySpec != keySpecFilter)
             continue;
         doomed.emplace_back(CertDuplicateCertificateContext(cert));

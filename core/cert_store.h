@@ -21,11 +21,13 @@ namespace z7 {
 DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const char* containerPath,
     std::uint32_t keySpec, const std::uint8_t* certificate, std::size_t length);
 
-// Removes from the chosen store every certificate linked to `providerName` (exact),
-// whose link's container begins with `containerPrefix` (null: any) and whose link's
-// key specification equals `keySpecFilter` (0: any).
+// Removes from the chosen store every certificate linked to `providerName` (exact,
+// case-sensitive), whose link's container `containerFilter` names (null: any; a reader
+// path ending in "\" takes every container of that key, a container path only that
+// container, see containerFilterMatches) and whose link's key specification equals
+// `keySpecFilter` (0: any).
 DWORD removeCertificates(const char* providerName, std::uint32_t storeChoice,
-    const char* containerPrefix, std::uint32_t keySpecFilter);
+    const char* containerFilter, std::uint32_t keySpecFilter);
 
 // Removes every certificate in "MY" linked to the provider.
 DWORD removePersonalCertificates(const char* providerName);

@@ -4,18 +4,19 @@
 
 namespace z7 {
 
-bool appendContainerRecord(std::uint8_t* list, std::size_t capacity, std::size_t& length,
+AppendResult appendContainerRecord(std::uint8_t* list, std::size_t capacity, std::size_t& length,
     const std::uint8_t* name, std::size_t nameBytes)
 {
-    if (!list || nameBytes > kMaxContainerNameBytes || length > capacity
-        || capacity - length < kContainerRecordHeader + nameBytes)
-        return false;
+    if (nameBytes > kMaxContainerNameBytes)
+        return AppendResult::NameTooLong;
+    if (!list || length > capacity || capacity - length < kContainerRecordHeader + nameBytes)
+        return AppendResult::Full;
     list[length] = 0;
     list[length + 1] = static_cast<std::uint8_t>(nameBytes);
     if (nameBytes)
         std::memcpy(list + length + kContainerRecordHeader, name, nameBytes);
     length += kContainerRecordHeader + nameBytes;
-    return true;
+    return AppendResult::Appended;
 }
 
 std::vector<std::string> containerNames(const std::uint8_t* list, std::size_t length)

@@ -13,9 +13,19 @@ namespace z7 {
 inline constexpr std::size_t kContainerRecordHeader = 2;
 inline constexpr std::size_t kMaxContainerNameBytes = 255; // name and its terminating zero
 
-// Appends one record to a list of `capacity` bytes holding `length` bytes; false (and
-// nothing written) when the record does not fit or the name is too long.
-bool appendContainerRecord(std::uint8_t* list, std::size_t capacity, std::size_t& length,
+// Sizes of the container list: the tool gives 4096 bytes, the web control 2048.
+inline constexpr std::size_t kToolContainerListSize = 4096;
+inline constexpr std::size_t kWebContainerListSize = 2048;
+
+enum class AppendResult {
+    Appended,
+    NameTooLong, // the length byte cannot hold the name: this record is left out
+    Full, // the record does not fit in the rest of the list
+};
+
+// Appends one record to a list of `capacity` bytes holding `length` bytes; nothing is
+// written unless the result is Appended.
+AppendResult appendContainerRecord(std::uint8_t* list, std::size_t capacity, std::size_t& length,
     const std::uint8_t* name, std::size_t nameBytes);
 
 // The container names of a list, in order. A record that runs past the total length

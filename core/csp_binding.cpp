@@ -6,12 +6,21 @@ namespace z7 {
 namespace {
 
 constexpr DWORD kNameBufferSize = 256;
-constexpr std::size_t kListCapacity = 4096;
 
 DWORD lastError()
 {
     const DWORD error = GetLastError();
     return error ? error : static_cast<DWORD>(NTE_FAIL);
+}
+
+// A provider that reports success with more bytes than the buffer offered has not
+// delivered them: the read failed, and the length never exceeds the buffer.
+DWORD checkedLength(DWORD result, DWORD offered, DWORD& length)
+{
+    if (length <= offered)
+        return result;
+    length = offered;
+    return result ? result : static_cast<DWORD>(ERROR_MORE_DATA);
 }
 
 } // namespace
@@ -107,7 +116,8 @@ DWORD CspBinding::listContainers(
         if (!entry_.getProvParam(context.get(), kEnumContainers, name, &size, flags))
             break;
         flags = 0;
-        if (!appendContainerRecord(list, capacity, length, name, size))
+        // A name the record's length byte cannot hold is left out; the others still count.
+        if (appendContainerRecord(list, capacity, length, name, size) == AppendResult::Full)
             break;
     }
     return 0;
@@ -129,17 +139,23 @@ DWORD CspBinding::withUserKey(
 DWORD CspBinding::exportPublicKey(
     const std::string& containerPath, std::uint32_t keySpec, std::uint8_t* buffer, DWORD& length)
 {
-    return withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
-        return entry_.exportKey(context, key, 0, kPublicKeyBlob, 0, buffer, &length);
-    });
+    const DWORD offered = length;
+    const DWORD result
+        = withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
+              return entry_.exportKey(context, key, 0, kPublicKeyBlob, 0, buffer, &length);
+          });
+    return checkedLength(result, offered, length);
 }
 
 DWORD CspBinding::readCertificate(
     const std::string& containerPath, std::uint32_t keySpec, std::uint8_t* buffer, DWORD& length)
 {
-    return withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
-        return entry_.getKeyParam(context, key, kKeyCertificate, buffer, &length, 0);
-    });
+    const DWORD offered = length;
+    const DWORD result
+        = withUserKey(containerPath, keySpec, [&](HCRYPTPROV context, HCRYPTKEY key) {
+              return entry_.getKeyParam(context, key, kKeyCertificate, buffer, &length, 0);
+          });
+    return checkedLength(result, offered, length);
 }
 
 DWORD CspBinding::deleteCertificate(const std::string& containerPath, std::uint32_t keySpec)
@@ -155,11 +171,11 @@ CspBinding& processCsp()
     return binding;
 }
 
-void walkKeyPairs(CspBinding& csp, std::uint32_t slot, bool exportPublicKeys,
-    const std::function<void(const KeyPairOnKey&)>& visit)
+void walkKeyPairs(CspBinding& csp, std::uint32_t slot, std::size_t listCapacity,
+    bool exportPublicKeys, const std::function<void(const KeyPairOnKey&)>& visit)
 {
     const std::string reader = slotReaderPath(slot);
-    std::vector<std::uint8_t> list(kListCapacity);
+    std::vector<std::uint8_t> list(listCapacity);
     std::size_t length = 0;
     if (csp.listContainers(reader, list.data(), list.size(), length) != 0)
         return;

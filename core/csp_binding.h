@@ -43,11 +43,14 @@ public:
     bool bound() const { return bound_; }
 
     // Lists the containers of the key at `readerPath` into `list` (records of
-    // container_list.h); stops before a record that would not fit. Returns 0 once a
-    // context was acquired, whatever ended the enumeration.
+    // container_list.h); leaves out a name too long for its record and stops before a
+    // record that would not fit. Returns 0 once a context was acquired, whatever ended
+    // the enumeration.
     DWORD listContainers(const std::string& readerPath, std::uint8_t* list, std::size_t capacity,
         std::size_t& length);
-    // `length` is the buffer's size on entry and the bytes written on success.
+    // `length` is the buffer's size on entry and the bytes written on success. A
+    // provider that claims more bytes than the buffer holds has failed the read
+    // (ERROR_MORE_DATA); `length` never exceeds the buffer's size.
     DWORD exportPublicKey(const std::string& containerPath, std::uint32_t keySpec,
         std::uint8_t* buffer, DWORD& length);
     DWORD readCertificate(const std::string& containerPath, std::uint32_t keySpec,
@@ -82,11 +85,12 @@ struct KeyPairOnKey {
     bool certificateRead = false;
 };
 
-// Walks the key pairs of the key in `slot`: every container from the start, the
-// exchange pair before the signature pair. With `exportPublicKeys`, a pair whose public
-// key cannot be exported does not exist; otherwise a pair is reported when its
-// certificate can be read. A failing call skips that key pair only.
-void walkKeyPairs(CspBinding& csp, std::uint32_t slot, bool exportPublicKeys,
-    const std::function<void(const KeyPairOnKey&)>& visit);
+// Walks the key pairs of the key in `slot`: every container that a list of
+// `listCapacity` bytes holds (kToolContainerListSize, kWebContainerListSize), from the
+// start, the exchange pair before the signature pair. With `exportPublicKeys`, a pair
+// whose public key cannot be exported does not exist; otherwise a pair is reported when
+// its certificate can be read. A failing call skips that key pair only.
+void walkKeyPairs(CspBinding& csp, std::uint32_t slot, std::size_t listCapacity,
+    bool exportPublicKeys, const std::function<void(const KeyPairOnKey&)>& visit);
 
 } // namespace z7

@@ -43,8 +43,10 @@ KeyOutcome KeySession::findSingleKey()
 {
     std::uint32_t slots[kSlotEntries] = {};
     std::uint32_t count = token::kMaxSlots;
-    if (!bind())
+    if (!bind()) {
+        release();
         return notFound();
+    }
     if (token().getSlotList(token::kSlotsPresent, slots, &count) != token::kOk)
         return { code::kNoKey, message::kSlotListFailed };
     if (count == 0)
@@ -69,11 +71,12 @@ std::uint16_t KeySession::languageIndex() const
     return device_record::read16(record_, device_record::full::kLanguageIndex);
 }
 
-std::uint8_t KeySession::triesLeft() const
+std::optional<std::uint8_t> KeySession::triesLeft() const
 {
     std::uint8_t info[kPinInfoSize] = {};
-    if (token().manTokenParam)
-        token().manTokenParam(slot_, token::kParamPinInfo, info);
+    if (!token().manTokenParam
+        || token().manTokenParam(slot_, token::kParamPinInfo, info) != token::kOk)
+        return std::nullopt;
     return info[kPinInfoTriesByte];
 }
 

@@ -34,7 +34,8 @@ public:
     KeySession& operator=(const KeySession&) = delete;
 
     // Binds, then finds the one plugged-in key and reads its 400-byte record.
-    // On failure the outcome is -101, -102, -104 or -302 with its message.
+    // On failure the outcome is -101, -102, -104 or -302 with its message; a failed
+    // bind has already freed whatever it loaded.
     KeyOutcome findSingleKey();
 
     std::uint32_t slot() const { return slot_; }
@@ -44,8 +45,8 @@ public:
     std::uint16_t languageIndex() const;
     const TokenFunctions& token() const { return token_.functions(); }
 
-    // Tries left before the key locks (parameter 5, byte 2); the call's result is not tested.
-    std::uint8_t triesLeft() const;
+    // Tries left before the key locks (parameter 5, byte 2); nullopt when the read fails.
+    std::optional<std::uint8_t> triesLeft() const;
 
     // Operations on the found key.
     KeyOutcome changePinOnPad(PadIndicatorBinding& pad);

@@ -63,9 +63,10 @@ TokenResult PadIndicatorBinding::run(
     block_.useType = use;
     applyDefaultKeySize(block_, kPadLayoutFull);
     block_.defaultPinEntered = 0;
-    if (!indicator_)
+    // The indicator needs the key table: without either function nothing is called.
+    if (!indicator_ || !getKeyInfo_)
         return token::kNotAvailable;
-    const PadKey* keys = getKeyInfo_ ? getKeyInfo_(kPadLayoutFull) : nullptr;
+    const PadKey* keys = getKeyInfo_(kPadLayoutFull);
     const auto result = static_cast<TokenResult>(indicator_(0, tokenFunction, keys, &block_));
     wipePins(block_);
     return result;

@@ -29,10 +29,12 @@ KeyOutcome mapPinChangeResult(TokenResult result, const TriesLeftReader& triesLe
     if (mapCommon(result, out))
         return out;
     if (token::isWrongPin(result)) {
-        const std::uint8_t left = triesLeft ? triesLeft() : 0;
-        if (left == 0)
+        const std::optional<std::uint8_t> left = triesLeft ? triesLeft() : std::nullopt;
+        if (!left)
+            return { code::kOther, message::kOther };
+        if (*left == 0)
             return { code::kLocked, message::kLocked };
-        return { code::kWrongPinBase - left, message::kWrongPin };
+        return { code::kWrongPinBase - *left, message::kWrongPin };
     }
     return { code::kOther, message::kOther };
 }

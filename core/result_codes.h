@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace z7 {
@@ -58,10 +59,12 @@ struct KeyOutcome {
 
 inline constexpr KeyOutcome kSuccess {};
 
-// Reads the tries left from the key (only asked for a wrong-PIN result).
-using TriesLeftReader = std::function<std::uint8_t()>;
+// Reads the tries left from the key (only asked for a wrong-PIN result); nullopt when
+// the key could not tell.
+using TriesLeftReader = std::function<std::optional<std::uint8_t>()>;
 
-// A PIN change (library or PIN pad): wrong PIN maps to -200 - n, or -221 with none left.
+// A PIN change (library or PIN pad): wrong PIN maps to -200 - n, or -221 with none left;
+// when the tries left cannot be read, -300 "Other error" (the key may not be locked).
 KeyOutcome mapPinChangeResult(TokenResult result, const TriesLeftReader& triesLeft);
 // An initialisation through the PIN pad: any other failure is -300 "Other error.".
 KeyOutcome mapPadInitResult(TokenResult result);

@@ -17,6 +17,8 @@ TokenLibrary::TokenLibrary(const wchar_t* moduleName)
     const TokenFunctions& f = functions_;
     bound_ = f.getSlotList && f.getDeviceInfo && f.login && f.changePin && f.initToken
         && f.manTokenParam;
+    if (!bound_)
+        release();
 }
 
 void TokenLibrary::release()

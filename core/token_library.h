@@ -20,7 +20,8 @@ struct TokenFunctions {
 
 class TokenLibrary {
 public:
-    // Loads the module and resolves all six names; bound() tells whether every step worked.
+    // Loads the module and resolves all six names; bound() tells whether every step
+    // worked. A module that lacks a name is freed at once.
     explicit TokenLibrary(const wchar_t* moduleName = kTokenModuleName);
     TokenLibrary(const TokenLibrary&) = delete;
     TokenLibrary& operator=(const TokenLibrary&) = delete;

@@ -74,7 +74,10 @@ std::uint32_t ToolLanguage::settle()
             return static_cast<std::uint32_t>(static_cast<int>(id) < 0 ? 0 : id);
         },
         wanted);
-    recordLanguageId(table_.inForce());
+    // A list that cannot be read offers no language: the user's choice stays as it was
+    // rather than being overwritten with 0.
+    if (table_.inForce() != 0)
+        recordLanguageId(table_.inForce());
     return table_.inForce();
 }
 

@@ -39,7 +39,8 @@ public:
     }
 
     // Settles the language, rebuilds the table from the list file and records the
-    // language in force for the user. Returns the language in force.
+    // language in force for the user. Returns the language in force: 0 when the list
+    // offers none, and then the user's recorded choice is left alone.
     std::uint32_t settle();
     // The user picked `position`: false when nothing changes; otherwise the new language
     // is in force and recorded (the caller then applies the texts, which settles again).

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < size;) {
         const std::size_t n = std::min<std::size_t>(data[at] % 64, size - at - 1);
         const std::uint8_t* name = data + at + 1;
-        if (z7::appendContainerRecord(buffer, sizeof buffer, length, name, n))
+        if (z7::appendContainerRecord(buffer, sizeof buffer, length, name, n)
+            == z7::AppendResult::Appended)
             appended.emplace_back(reinterpret_cast<const char*>(name),
                 strnlen(reinterpret_cast<const char*>(name), n));
         at += n + 1;

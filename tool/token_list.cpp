@@ -135,7 +135,9 @@ void CQuillTokenList::rebuild()
 // read but are not a certificate make no entry.
 void CQuillTokenList::addKeyPairs(Item& item)
 {
-    walkKeyPairs(csp_, item.slot(), /*exportPublicKeys*/ true, [&](const KeyPairOnKey& pair) {
+    const std::size_t listSize = kToolContainerListSize;
+    const bool exportPublicKeys = true;
+    walkKeyPairs(csp_, item.slot(), listSize, exportPublicKeys, [&](const KeyPairOnKey& pair) {
         if (!pair.certificateRead) {
             item.addKeyPair(std::make_unique<CQuillCertItem>(
                 pair.container, pair.keySpec, nullptr, 0, false, kAlgorithmRsa));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -112,11 +114,56 @@ TEST_F(CertStoreTest, RemovalHonoursProviderContainerAndKeySpecification)
     ASSERT_EQ(linksIn(L"MY", provider).size(), 1u);
     EXPECT_EQ(linksIn(L"MY", provider)[0].container, L"\\\\.\\Korvanet QT01\\B");
 
+    std::string shouted = provider;
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(removePersonalCertificates(shouted.c_str()), 0u);
+    EXPECT_EQ(linksIn(L"MY", provider).size(), 1u) << "provider names compare case-sensitively";
+
     EXPECT_EQ(removePersonalCertificates(provider.c_str()), 0u);
     EXPECT_TRUE(linksIn(L"MY", provider).empty());
     EXPECT_EQ(linksIn(L"MY", other).size(), 1u) << "another provider's certificate stays";
     removePersonalCertificates(other.c_str());
     EXPECT_TRUE(linksIn(L"MY", other).empty());
+}
+
+TEST_F(CertStoreTest, ContainerFilterNamesOneContainerOrAWholeKey)
+{
+    const std::string key = "\\\\.\\Korvanet QT01\\";
+    ASSERT_EQ(add(rsa, kStorePersonal, (key + "PLW-0001").c_str(), 1), 0u);
+    ASSERT_EQ(add(rsaSmall, kStorePersonal, (key + "PLW-00010").c_str(), 1), 0u);
+    ASSERT_EQ(add(sm2, kStorePersonal, "\\\\.\\Korvanet QT011\\PLW-0001", 1), 0u);
+
+    EXPECT_EQ(
+        removeCertificates(provider.c_str(), kStorePersonal, (key + "PLW-0001").c_str(), 1), 0u);
+    std::vector<std::wstring> left;
+    for (const auto& link : linksIn(L"MY", provider))
+        left.push_back(link.container);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+        (std::vector<std::wstring> {
+            L"\\\\.\\Korvanet QT011\\PLW-0001", L"\\\\.\\Korvanet QT01\\PLW-00010" }))
+        << "a container whose name merely starts with the one named stays";
+
+    EXPECT_EQ(removeCertificates(provider.c_str(), kStorePersonal, key.c_str(), 0), 0u);
+    const auto rest = linksIn(L"MY", provider);
+    ASSERT_EQ(rest.size(), 1u) << "a reader path takes every container of that key only";
+    EXPECT_EQ(rest[0].container, L"\\\\.\\Korvanet QT011\\PLW-0001");
+}
+
+TEST_F(CertStoreTest, LinksKeepLongContainerPathsWhole)
+{
+    // The longest device-form path: reader "\\.\Korvanet " (13), a 16-byte device
+    // name, the backslash and a 254-byte container name.
+    const std::string path = "\\\\.\\Korvanet QT0123456789ABCD\\" + std::string(253, 'c') + "Z";
+    ASSERT_EQ(path.size(), 13u + 16u + 1u + 254u);
+    ASSERT_EQ(add(rsa, kStorePersonal, path.c_str(), 2), 0u);
+    const auto links = linksIn(L"MY", provider);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].container, vkey::widen(path));
+
+    EXPECT_EQ(removeCertificates(provider.c_str(), kStorePersonal, path.c_str(), 2), 0u);
+    EXPECT_TRUE(linksIn(L"MY", provider).empty()) << "the whole path names the container";
 }
 
 TEST_F(CertStoreTest, StoreContentsReachAnotherProcess)

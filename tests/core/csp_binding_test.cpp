@@ -91,7 +91,8 @@ TEST_F(CspBindingTest, ListsContainersAndStopsBeforeARecordThatDoesNotFit)
 TEST_F(CspBindingTest, WalksKeyPairsExchangeFirst)
 {
     std::vector<KeyPairOnKey> found;
-    walkKeyPairs(csp, 5, true, [&](const KeyPairOnKey& pair) { found.push_back(pair); });
+    walkKeyPairs(csp, 5, kToolContainerListSize, true,
+        [&](const KeyPairOnKey& pair) { found.push_back(pair); });
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].container, "RSA-Both");
     EXPECT_EQ(found[0].keySpec, 1u);
@@ -105,8 +106,8 @@ TEST_F(CspBindingTest, WalksKeyPairsExchangeFirst)
     EXPECT_FALSE(found[3].certificateRead);
 
     std::vector<KeyPairOnKey> certificatesOnly;
-    walkKeyPairs(
-        csp, 5, false, [&](const KeyPairOnKey& pair) { certificatesOnly.push_back(pair); });
+    walkKeyPairs(csp, 5, kToolContainerListSize, false,
+        [&](const KeyPairOnKey& pair) { certificatesOnly.push_back(pair); });
     EXPECT_EQ(certificatesOnly.size(), 3u) << "without export, a pair needs its certificate";
     expectBalanced(keys.calls());
 }
@@ -130,4 +131,77 @@ TEST_F(CspBindingTest, DeletionResultsAndReleasesOnEveryPath)
     EXPECT_TRUE(keys.read(5).containers[0].exchange.certificate.empty());
     EXPECT_EQ(keys.read(5).containers[0].signature.certificate, rsaSmall);
     expectBalanced(keys.calls());
+}
+
+TEST_F(CspBindingTest, TheCallerSetsTheListSize)
+{
+    // Twelve containers of 200-character names: a record takes 2 + 201 bytes, so the
+    // web control's 2048 bytes hold ten of them and the tool's 4096 bytes all twelve.
+    auto key = test::VirtualKeys::makeKey("SN7", "QT000007");
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        key.containers.push_back({ std::string(200, c), { blob(1), {} }, {} });
+    keys.plug(7, key);
+    auto containersWalked = [&](std::size_t listSize) {
+        std::vector<std::string> walked;
+        walkKeyPairs(csp, 7, listSize, true,
+            [&](const KeyPairOnKey& pair) { walked.push_back(pair.container); });
+        return walked;
+    };
+    const auto web = containersWalked(kWebContainerListSize);
+    ASSERT_EQ(web.size(), 10u);
+    EXPECT_EQ(web.back(), std::string(200, 'j'));
+    EXPECT_EQ(containersWalked(kToolContainerListSize).size(), 12u);
+    expectBalanced(keys.calls());
+}
+
+// Against a provider that misreports (tests/core/odd_provider.cpp).
+TEST(CspBindingOddProvider, OverlongLengthsFailTheReadAndUnlistableNamesAreSkipped)
+{
+    CspBinding odd(L"Z7CSP_Odd.dll");
+    ASSERT_TRUE(odd.bound());
+    using OutstandingFn = LONG(WINAPI*)();
+    const auto outstanding
+        = procAddress<OutstandingFn>(GetModuleHandleW(L"Z7CSP_Odd.dll"), "OddCsp_Outstanding");
+    ASSERT_NE(outstanding, nullptr);
+
+    std::uint8_t list[kToolContainerListSize];
+    std::size_t length = 0;
+    EXPECT_EQ(odd.listContainers(slotReaderPath(1), list, sizeof list, length), 0u);
+    EXPECT_EQ(containerNames(list, length), (std::vector<std::string> { "Overlong", "Fine" }))
+        << "a 255-character name fits no record: it is left out and listing goes on";
+
+    // A success that claims more bytes than were offered is a failed read, and the
+    // length reported back never exceeds the buffer.
+    std::vector<std::uint8_t> buffer(kCertificateBufferSize + 200);
+    DWORD size = kPublicKeyBufferSize;
+    EXPECT_EQ(odd.exportPublicKey(slotReaderPath(1) + "Overlong", 1, buffer.data(), size),
+        static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_LE(size, kPublicKeyBufferSize);
+    size = kCertificateBufferSize;
+    EXPECT_EQ(odd.readCertificate(slotReaderPath(1) + "Overlong", 2, buffer.data(), size),
+        static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_LE(size, kCertificateBufferSize);
+    size = kPublicKeyBufferSize;
+    EXPECT_EQ(odd.exportPublicKey(slotReaderPath(1) + "Fine", 1, buffer.data(), size), 0u);
+    EXPECT_EQ(size, 9u);
+
+    struct Seen {
+        std::string container;
+        std::uint32_t keySpec;
+        bool certificateRead;
+        std::size_t publicKeyBytes, certificateBytes;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    walkKeyPairs(odd, 1, kToolContainerListSize, true, [&](const KeyPairOnKey& pair) {
+        seen.push_back({ pair.container, pair.keySpec, pair.certificateRead, pair.publicKey.size(),
+            pair.certificate.size() });
+    });
+    const std::vector<Seen> expected {
+        { "Overlong", 2, false, 9, 0 }, // the exchange pair's public key was never delivered
+        { "Fine", 1, true, 9, 5 },
+        { "Fine", 2, true, 9, 5 },
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(outstanding(), 0) << "every context and key handle released";
 }

@@ -36,12 +36,21 @@ TEST_F(KeySessionTest, MissingLibraryOrFunctionIsNotFoundAndCallsNothing)
         const KeyOutcome outcome = session.findSingleKey();
         EXPECT_EQ(outcome.code, -101);
         EXPECT_EQ(messageOf(outcome), "The system cannot find the file specified.");
+        EXPECT_EQ(GetModuleHandleW(module), nullptr) << "a failed bind frees the module at once";
     }
     EXPECT_TRUE(keys.calls().empty());
+    {
+        TokenLibrary partial(L"Z7Token_Partial.dll");
+        EXPECT_FALSE(partial.bound());
+        EXPECT_EQ(GetModuleHandleW(L"Z7Token_Partial.dll"), nullptr)
+            << "a library that lacks a name is not kept";
+    }
 
     KeySession withoutPad(KeySession::Modules { kTokenModuleName, L"Z7Pinpad_Missing.dll" });
     EXPECT_EQ(withoutPad.findSingleKey().code, -101) << "the web control also needs the PIN pad";
     EXPECT_TRUE(keys.calls().empty());
+    EXPECT_EQ(GetModuleHandleW(kTokenModuleName), nullptr)
+        << "the token library goes with the failed bind";
 }
 
 TEST_F(KeySessionTest, LookupFailures)
@@ -86,6 +95,12 @@ TEST_F(KeySessionTest, FindsTheOneKeyAndItsSerial)
     EXPECT_EQ(session.slot(), 9u);
     EXPECT_EQ(session.serialNumber(), "ABC");
     EXPECT_EQ(session.languageIndex(), 6);
+    // The record's own layout, independent of the shared header: device name at 40,
+    // serial number at 248, the key's language index at 340.
+    const std::uint8_t* record = session.record();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 40), 4), "QT01");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 248), 4), std::string("ABC\0", 4));
+    EXPECT_EQ(record[340] | record[341] << 8, 6);
 
     key.serial = "1234567890ABCDEF";
     keys.plug(9, key);
@@ -147,6 +162,23 @@ TEST_F(KeySessionTest, ReleaseFreesTheLibrary)
         EXPECT_EQ(session.findSingleKey().ok(), true);
     }
     EXPECT_EQ(GetModuleHandleW(kTokenModuleName), nullptr) << "released on destruction";
+
+    // The web control's session also loads the PIN pad library, and frees it with the token's.
+    ASSERT_EQ(GetModuleHandleW(kPinpadModuleName), nullptr);
+    {
+        KeySession session(KeySession::Modules { kTokenModuleName, kPinpadModuleName });
+        ASSERT_TRUE(session.findSingleKey().ok());
+        EXPECT_NE(GetModuleHandleW(kPinpadModuleName), nullptr);
+        session.release();
+        EXPECT_EQ(GetModuleHandleW(kPinpadModuleName), nullptr);
+        EXPECT_EQ(GetModuleHandleW(kTokenModuleName), nullptr);
+    }
+    {
+        KeySession session(KeySession::Modules { kTokenModuleName, kPinpadModuleName });
+        ASSERT_TRUE(session.findSingleKey().ok());
+    }
+    EXPECT_EQ(GetModuleHandleW(kPinpadModuleName), nullptr) << "released on destruction";
+    EXPECT_EQ(GetModuleHandleW(kTokenModuleName), nullptr);
 }
 
 TEST(KeyReport, ErrorInfoCarriesTheMessageAndTheProgId)

@@ -50,6 +50,18 @@ TEST(PinpadBinding, MissingLibraryAnswersNotAvailableAndStillFillsTheBlock)
         token::kNotAvailable);
 }
 
+TEST(PinpadBinding, IndicatorWithoutKeyTableFunctionIsNotCalled)
+{
+    const wchar_t module[] = L"Z7Pinpad_NoKeyInfo.dll";
+    PadIndicatorBinding pad(module);
+    ASSERT_TRUE(pad.loaded());
+    using CallsFn = std::int32_t(Z7_CALL*)();
+    const auto calls = procAddress<CallsFn>(GetModuleHandleW(module), "NoKeyInfo_IndicatorCalls");
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(pad.run(PadUseCheckPin, 1, token::kUserPin, nullptr), token::kNotAvailable);
+    EXPECT_EQ(calls(), 0) << "Pinpad_Indicator is never handed a null key table";
+}
+
 class PadSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,6 +99,13 @@ TEST_F(PadSession, PinChangeOutcomes)
     KeyOutcome last = changePin("pins 00000000 87654321");
     EXPECT_EQ(last.code, -221);
     EXPECT_EQ(messageOf(last), "The UsbKey is locked");
+
+    // The tries left cannot be read: that says nothing about a lock.
+    key.tries = 4;
+    keys.plug(3, key);
+    keys.setFaults("QuillT_ManTokenParam 0xE0110006\n");
+    EXPECT_EQ(changePin("pins 00000000 87654321"), (KeyOutcome { -300, "Other error" }));
+    keys.setFaults("");
 
     key.tries = 6;
     keys.plug(3, key);

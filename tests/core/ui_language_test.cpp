@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace z7;
 
 namespace {
@@ -125,13 +127,41 @@ TEST_F(LanguageTest, GarbageListEntriesAreSkipped)
     EXPECT_EQ(language.settle(), 0u) << "an unreadable list offers nothing";
 }
 
-TEST_F(LanguageTest, MissingListFileLeavesNoLanguage)
+TEST_F(LanguageTest, UnreadableListLeavesNoLanguageAndTheUsersChoiceAlone)
 {
-    writeDword(user.get(), L"LangId", 1033);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        { "no list file", [] {} },
+        { "installation path over 256 bytes",
+            [&] {
+                writeList();
+                settings.setInstallPath(folder + L"\\" + std::wstring(130, L'x'));
+            } },
+        { "list without entries",
+            [&] { writeIni(languageListPath(folder), L"[LangName]\r\n[LangID]\r\n"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setInstallPath(folder);
+        DeleteFileW(languageListPath(folder).c_str());
+        writeDword(user.get(), L"LangId", 1041);
+        c.arrange();
+        for (int start = 0; start < 2; ++start) {
+            ToolLanguage language(noTexts);
+            EXPECT_EQ(language.settle(), 0u);
+            EXPECT_TRUE(language.table().entries().empty());
+            EXPECT_EQ(userLanguage(), 1041u) << "start " << start;
+        }
+    }
+
+    // Once the list is back, the user's language is the one in force again.
+    settings.setInstallPath(folder);
+    writeList();
+    writeDword(user.get(), L"LangId", 2052);
     ToolLanguage language(noTexts);
-    EXPECT_EQ(language.settle(), 0u);
-    EXPECT_TRUE(language.table().entries().empty());
-    EXPECT_EQ(userLanguage(), 0u);
+    EXPECT_EQ(language.settle(), 2052u);
 }
 
 TEST_F(LanguageTest, WebControlTextsFromThePerLanguageFile)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace z7;
@@ -14,7 +15,7 @@ TEST(ResultCodes, PinChangeResults)
 {
     struct Case {
         TokenResult result;
-        std::uint8_t triesLeft;
+        std::optional<std::uint8_t> triesLeft; // nullopt: the read fails
         std::int32_t code;
         std::string message;
     } cases[] = {
@@ -25,6 +26,8 @@ TEST(ResultCodes, PinChangeResults)
         { 0xE0110011, 1, -201, "The Pin verifed error" },
         { 0xE0110010, 0, -221, "The UsbKey is locked" },
         { 0xE011001E, 0, -221, "The UsbKey is locked" }, // the count read from the key decides
+        { 0xE0110013, std::nullopt, -300, "Other error" }, // unread is not locked
+        { 0xE0110010, std::nullopt, -300, "Other error" },
         { 0xE011001F, 5, -300, "Other error" },
         { token::kNotAvailable, 0, -300, "Other error" },
         { 0xE011000E, 0, -300, "Other error" },

@@ -364,7 +364,7 @@ TEST_F(MainDialog, WithoutListFileOrTextsTheTemplateCaptionsStay)
     EXPECT_EQ(windowText(settingsButton(IDC_VERIFY_PIN)), L"验证U盾口令");
     EXPECT_EQ(tabTexts(control(IDC_PAGES)), (std::vector<std::wstring> { L"", L"", L"" }));
     EXPECT_TRUE(entries(control(IDC_LANGUAGE_SELECTOR)).empty());
-    EXPECT_EQ(settings.userLanguage(), 0u) << "no language";
+    EXPECT_EQ(settings.userLanguage(), 2052u) << "no language offered, the user's choice kept";
 
     EXPECT_EQ(entries(keySelector()), std::vector<std::wstring> { entryOf("PLW0000000000001") });
     EXPECT_EQ(selectedSerial(), L"PLW0000000000001");
