@@ -148,35 +148,47 @@ protected:
     std::vector<std::uint8_t> sm2 = test::readFixture(L"sm2.der");
 };
 
-// The last key leaves while the deletion asks: the page has no key and no key list
-// afterwards, and the deletion ends there.
-TEST_F(KeyNotices, LastKeyLeavingDuringADeletionEndsIt)
+// The key leaves while the deletion asks: the deletion ends there, whether the page is
+// left without key and key list or was handed another key, whose certificates the
+// rebuild read through the provider while its PIN prompt stood.
+TEST_F(KeyNotices, KeyLeavingDuringADeletionEndsIt)
 {
     struct Case {
         const char* name;
+        bool secondKey; // a second key, with the same certificates, in slot 2
         std::vector<std::string> answers;
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        { "confirmation", { "pull key 1", "confirm", "pin 52525252" }, { "pin 52525252" } },
-        { "provider's PIN prompt", { "confirm", "pull key 1", "pin 52525252" }, {} },
+        { "last key, confirmation", false, { "pull key 1", "confirm", "pin 52525252" },
+            { "pin 52525252" } },
+        { "last key, provider's PIN prompt", false, { "confirm", "pull key 1", "pin 52525252" },
+            {} },
+        { "another key stays, provider's PIN prompt", true,
+            { "confirm", "pull key 1", "pin 52525252" }, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        keys.pull(2);
         keys.plug(1, makeKey(kFirst, true));
+        if (c.secondKey)
+            keys.plug(2, makeKey(kSecond, true));
         open();
         ASSERT_EQ(rowCount(), 2);
         selectRow(0);
         run(certificatePage(), IDC_CERT_DELETE, c.answers);
 
-        EXPECT_EQ(dialog->selectedKey(), nullptr);
-        EXPECT_EQ(rowCount(), 0);
+        EXPECT_EQ(selectedSerial(), c.secondKey ? vkey::widen(kSecond) : L"(none)");
+        EXPECT_EQ(rowCount(), c.secondKey ? 2 : 0);
         EXPECT_EQ(keys.remainingAnswers(), c.left);
         EXPECT_EQ(messageCaptions(), std::vector<std::string> { "Delete certificate" })
             << "only the confirmation";
         const auto key = pulled(1);
         ASSERT_EQ(key.containers.size(), 1u);
         EXPECT_EQ(key.containers[0].exchange.certificate, rsa);
+        if (c.secondKey) {
+            EXPECT_EQ(keys.read(2).containers[0].exchange.certificate, rsa);
+        }
         EXPECT_FALSE(tool::busyFlag());
     }
 }
