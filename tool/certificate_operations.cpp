@@ -20,12 +20,18 @@ constexpr int kMaxSubjectChars = 128;
 
 } // namespace
 
+// Every operation keeps the key it started on, and with it the entry of the selected row,
+// and ends after any dialog once the page no longer holds that key (operation_key.h).
+
 void CCertificate::view()
 {
     const CQuillCertItem* entry = selectedEntry();
     if (!entry)
         return;
+    const OperationKey started(key_);
     viewCertificate(hwnd(), nullptr, entry->certificate(), entry->certificateLength());
+    if (!holds(started))
+        return;
     reselectRow();
 }
 
@@ -34,10 +40,13 @@ void CCertificate::registerCertificate()
     const CQuillCertItem* entry = selectedEntry();
     if (!entry)
         return;
+    const OperationKey started(key_);
     const DWORD result
         = addCertificate(kProviderName, entry->algorithm(), containerPath(*entry).c_str(),
             entry->keySpec(), entry->certificate(), entry->certificateLength());
     showOutcome(text_key::kRegister, result == 0);
+    if (!holds(started))
+        return;
     reselectRow();
 }
 
@@ -46,9 +55,12 @@ void CCertificate::unregisterCertificate()
     const CQuillCertItem* entry = selectedEntry();
     if (!entry)
         return;
+    const OperationKey started(key_);
     const DWORD result = removeCertificates(
         kProviderName, entry->algorithm(), containerPath(*entry).c_str(), entry->keySpec());
     showOutcome(text_key::kUnregister, result == 0);
+    if (!holds(started))
+        return;
     reselectRow();
 }
 
@@ -60,8 +72,7 @@ void CCertificate::deleteCertificate()
     if (!entry)
         return;
     const BusyScope busy;
-    // Our own reference keeps the entry alive whatever happens while dialogs stand.
-    const TokenItemRef key = key_;
+    const OperationKey started(key_);
 
     wchar_t subject[kMaxSubjectChars + 1] = {};
     ListView_GetItemText(list(), selectedRow_, 0, subject, kMaxSubjectChars + 1);
@@ -71,38 +82,40 @@ void CCertificate::deleteCertificate()
             texts_.text(languageId_, text_key::kDeleteCertificate), warning, true)
         != 0)
         return; // not confirmed, or no dialog to confirm with
+    if (!holds(started))
+        return;
 
-    const DWORD result = list_->deleteCertificate(key.get(), *entry);
-    if (result == kCancelledByUser)
+    // The provider asks for the PIN.
+    const DWORD result = list_->deleteCertificate(started.item(), *entry);
+    if (!holds(started) || result == kCancelledByUser)
         return;
     if (result == 0) {
-        LVFINDINFOW find {};
-        find.flags = LVFI_PARAM;
-        find.lParam = reinterpret_cast<LPARAM>(entry);
-        const int row = ListView_FindItem(list(), -1, &find);
-        if (row >= 0)
-            ListView_DeleteItem(list(), row);
+        // The key's items keep the key pair without certificate: the refill leaves the
+        // row out. Its place goes to the next certificate, which the user did not choose.
+        selectedRow_ = -1;
+        fillList(false);
     }
     showOutcome(text_key::kDeleteCertificate, result == 0);
 }
 
 void CCertificate::cleanUp()
 {
-    if (!key_ || busyFlag())
+    if (!key_ || !list_ || busyFlag())
         return;
     const BusyScope busy;
-    const TokenItemRef key = key_;
+    const OperationKey started(key_);
     const CQuillCertItem* entry = nullptr;
-    for (const auto& [number, pair] : key->keyPairs()) {
+    for (const auto& [number, pair] : started.item()->keyPairs()) {
         if (!pair->certificatePresent()) {
             entry = pair.get();
             break;
         }
     }
-    if (!entry || !list_)
+    if (!entry)
         return;
-    const DWORD result = list_->deleteCertificate(key.get(), *entry);
-    if (result == kCancelledByUser)
+    // The provider asks for the PIN.
+    const DWORD result = list_->deleteCertificate(started.item(), *entry);
+    if (!holds(started) || result == kCancelledByUser)
         return;
     if (result == 0)
         signalKeyService();

@@ -226,6 +226,11 @@ void CCertificate::reselectRow()
     SetFocus(list());
 }
 
+bool CCertificate::holds(const OperationKey& started) const
+{
+    return list_ && started.heldBy(key_);
+}
+
 std::string CCertificate::containerPath(const CQuillCertItem& entry) const
 {
     return deviceReaderPath(key_->deviceName()) + entry.containerName();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialog_base.h"
+#include "operation_key.h"
 #include "pad_messages.h"
 #include "token_list.h"
 
@@ -41,6 +42,8 @@ private:
     const CQuillCertItem* selectedEntry() const;
     void reselectRow();
     std::string containerPath(const CQuillCertItem& entry) const;
+    // Whether the page still holds the key list and the key that `started` names.
+    bool holds(const OperationKey& started) const;
 
     // certificate_operations.cpp
     void view();

@@ -49,6 +49,13 @@ CQuillCertItem::CQuillCertItem(const std::string& container, std::uint32_t keySp
 
 CQuillCertItem::~CQuillCertItem() = default;
 
+void CQuillCertItem::dropCertificate()
+{
+    certificate_.reset();
+    certificateLength_ = 0;
+    certificatePresent_ = false;
+}
+
 CQuillTokenItem::CQuillTokenItem(std::uint32_t slot)
     : slot_(slot)
 {
@@ -68,12 +75,31 @@ CQuillCertItem& CQuillTokenItem::addKeyPair(std::unique_ptr<CQuillCertItem> pair
     return *entry;
 }
 
+void CQuillTokenItem::dropCertificate(const std::string& container, std::uint32_t keySpec)
+{
+    for (auto& [number, entry] : keyPairs_) {
+        if (entry->keySpec() == keySpec && container == entry->containerName())
+            entry->dropCertificate();
+    }
+}
+
 std::wstring CQuillTokenItem::keyText() const
 {
     const std::string serial
         = device_record::readText(record_, fields::kSerial, device_record::kSerialLength);
     return trimTrailingSpace(
         toWide(serial, CP_ACP, static_cast<int>(device_record::kSerialLength)));
+}
+
+std::string CQuillTokenItem::serialBytes() const
+{
+    return std::string(
+        reinterpret_cast<const char*>(record_ + fields::kSerial), device_record::kSerialLength);
+}
+
+bool CQuillTokenItem::sameKey(const CQuillTokenItem& other) const
+{
+    return slot_ == other.slot_ && serialBytes() == other.serialBytes();
 }
 
 std::wstring CQuillTokenItem::labelText() const
@@ -180,8 +206,19 @@ DWORD CQuillTokenList::deleteCertificate(CQuillTokenItem* item, const CQuillCert
 {
     if (!item || !item->valid() || !pair.valid())
         return token::kNotAvailable;
-    return csp_.deleteCertificate(
-        slotReaderPath(item->slot()) + pair.containerName(), pair.keySpec());
+    const std::string container = pair.containerName();
+    const std::uint32_t keySpec = pair.keySpec();
+    const DWORD result = csp_.deleteCertificate(slotReaderPath(item->slot()) + container, keySpec);
+    if (result != 0)
+        return result;
+    item->dropCertificate(container, keySpec);
+    // The list may hold a newer item of the same key (rebuilt on an arrival, or while
+    // the provider's PIN prompt stood).
+    items_.forEach([&](std::uint32_t, Item* listed) {
+        if (listed != item && listed->sameKey(*item))
+            listed->dropCertificate(container, keySpec);
+    });
+    return result;
 }
 
 } // namespace z7::tool

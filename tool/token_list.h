@@ -50,6 +50,10 @@ public:
     bool certificatePresent() const { return certificatePresent_; }
     std::uint32_t algorithm() const { return algorithm_; } // kAlgorithmRsa or kAlgorithmSm2
 
+    // The certificate was deleted on the key: the key pair stays, without certificate, as
+    // the next rebuild lists it.
+    void dropCertificate();
+
 private:
     std::uint32_t mark_ = kValidMark;
     char container_[256] = {};
@@ -76,9 +80,15 @@ public:
         return keyPairs_;
     }
     CQuillCertItem& addKeyPair(std::unique_ptr<CQuillCertItem> pair);
+    // The certificate of that key pair was deleted on the key: its entry keeps none.
+    void dropCertificate(const std::string& container, std::uint32_t keySpec);
 
     // The serial number, trailing white space removed.
     std::wstring keyText() const;
+    // The serial number's 16 bytes as the record holds them.
+    std::string serialBytes() const;
+    // Whether `other` is an item of the same key: the same slot and serial number.
+    bool sameKey(const CQuillTokenItem& other) const;
     // The label (UTF-8, at most 64 characters), trailing white space removed.
     std::wstring labelText() const;
     // The device name (offset 56), for the device-form reader path.
@@ -182,8 +192,9 @@ public:
 
     // Reads an item's device information again; 0xE011FFFF without an item.
     TokenResult refreshDeviceInfo(CQuillTokenItem* item);
-    // Deletes a key pair's certificate on the key (the entry stays until the next
-    // rebuild); 0 or the provider's error, 0xE011FFFF without an item.
+    // Deletes a key pair's certificate on the key; 0 or the provider's error, 0xE011FFFF
+    // without an item. On success the key pair's entry keeps no certificate, in `item` and
+    // in the list's own item of that key, so that no page lists it again.
     DWORD deleteCertificate(CQuillTokenItem* item, const CQuillCertItem& pair);
 
     const TokenFunctions& token() const { return token_; }

@@ -18,6 +18,7 @@ void CUShieldSetting::changeLabel()
 {
     if (!list_ || !key_ || busyFlag())
         return;
+    const OperationKey started(key_);
     LabelRecord label = labelForEdit(key_->record() + fields::kLabel);
     {
         PadDialogBinding dialog(pinpadModule_.c_str());
@@ -26,7 +27,8 @@ void CUShieldSetting::changeLabel()
             return;
     }
     padLabel(label);
-    if (!key_) // the key left while the dialog stood
+    // The label was edited for the key the dialog was opened on, and for no other.
+    if (!holds(started))
         return;
     const TokenResult result = token().manTokenParam
         ? token().manTokenParam(key_->slot(), token::kParamLabel, label.data())
@@ -63,6 +65,7 @@ void CUShieldSetting::switchMode()
 {
     if (!key_ || busyFlag())
         return;
+    const OperationKey started(key_);
     PadModeRecord mode { key_->slot(), token().manTokenParam };
     std::int32_t shown = 0;
     {
@@ -71,7 +74,7 @@ void CUShieldSetting::switchMode()
         shown = dialog.showDialog(PadDialogMode, &mode);
     }
     const auto result = static_cast<TokenResult>(shown);
-    if (result == token::kPadCancelled)
+    if (!holds(started) || result == token::kPadCancelled)
         return;
     if (result == token::kOk)
         refreshKey();

@@ -21,21 +21,26 @@ TokenResult CUShieldSetting::runPinOperation(
     return pad.run(use, key_->slot(), token::kUserPin, tokenFunction);
 }
 
+// Each operation ends after any dialog once the page no longer holds the key it started
+// on (operation_key.h): what the PIN pad did, it did on that key; no refresh, outcome or
+// further PIN entry goes to another one.
+
 void CUShieldSetting::verifyPin()
 {
     if (!key_ || busyFlag())
         return;
     const BusyScope busy;
+    const OperationKey started(key_);
     PadIndicatorBinding pad(pinpadModule_.c_str());
     const TokenResult result = runPinOperation(pad, PadUseCheckPin, kPadLanguageId);
-    if (result == token::kUserCancelled)
+    if (!holds(started) || result == token::kUserCancelled)
         return;
     if (result != token::kOk) {
         showOutcome(text_key::kVerifyPin, false);
         return;
     }
     if (pad.defaultPinEntered()) {
-        forceNewPin(pad);
+        forceNewPin(pad, started);
         return;
     }
     refreshKey();
@@ -44,14 +49,14 @@ void CUShieldSetting::verifyPin()
 
 // The key still has its factory PIN, which the tool does not accept: tell the user and
 // have the PIN changed at once. The device information is not read again here.
-void CUShieldSetting::forceNewPin(PadIndicatorBinding& pad)
+void CUShieldSetting::forceNewPin(PadIndicatorBinding& pad, const OperationKey& started)
 {
     showMessage(kFactoryPinOption, texts_.text(languageId_, text_key::kDefaultPin),
         texts_.text(languageId_, text_key::kDefaultPinIsInvalid));
-    if (!key_)
+    if (!holds(started))
         return;
     const TokenResult result = runPinOperation(pad, PadUseChangePin, kFactoryPinOption);
-    if (result == token::kUserCancelled)
+    if (!holds(started) || result == token::kUserCancelled)
         return;
     const std::wstring caption = texts_.text(languageId_, text_key::kChangePin);
     const std::wstring word
@@ -64,9 +69,10 @@ void CUShieldSetting::changePin()
     if (!key_ || busyFlag())
         return;
     const BusyScope busy;
+    const OperationKey started(key_);
     PadIndicatorBinding pad(pinpadModule_.c_str());
     const TokenResult result = runPinOperation(pad, PadUseChangePin, kPadLanguageId);
-    if (result == token::kUserCancelled)
+    if (!holds(started) || result == token::kUserCancelled)
         return;
     if (result == token::kOk)
         refreshKey();

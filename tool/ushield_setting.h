@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialog_base.h"
+#include "operation_key.h"
 #include "page_layout.h"
 #include "pad_messages.h"
 #include "token_list.h"
@@ -45,7 +46,7 @@ private:
 
     // ushield_pin_operations.cpp
     void verifyPin();
-    void forceNewPin(PadIndicatorBinding& pad);
+    void forceNewPin(PadIndicatorBinding& pad, const OperationKey& started);
     void changePin();
     TokenResult runPinOperation(PadIndicatorBinding& pad, PadUseType use, std::uint32_t option);
 
@@ -55,6 +56,8 @@ private:
     void switchMode();
 
     const TokenFunctions& token() const;
+    // Whether the page still holds the key that `started` names.
+    bool holds(const OperationKey& started) const { return started.heldBy(key_); }
     void refreshKey();
     void showMessage(std::uint32_t option, const std::wstring& caption, const std::wstring& text);
     void showOutcome(const wchar_t* captionKey, bool success);

@@ -1,5 +1,6 @@
 #include "pin_prompt.h"
 
+#include "key_actions.h"
 #include "vkey_store.h"
 
 namespace z7::csp {
@@ -7,6 +8,7 @@ namespace {
 
 bool scriptedAnswer(PinBuffer& pin)
 {
+    vkey::performQueuedKeyActions(); // while the prompt stands
     auto answer = vkey::popAnswer();
     if (!answer)
         return false;

@@ -1,5 +1,6 @@
 #include "scripted_answers.h"
 
+#include "key_actions.h"
 #include "pad_strings.h"
 #include "secure_buffer.h"
 #include "vkey_store.h"
@@ -14,13 +15,14 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The next queued answer; empty when none is left. An answer may hold a PIN: the
-// caller wipes it.
+// The next queued answer, after the key actions queued before it; empty when none is
+// left. An answer may hold a PIN: the caller wipes it.
 class Answer {
 public:
     Answer()
-        : text_(vkey::popAnswer().value_or(std::string()))
     {
+        vkey::performQueuedKeyActions();
+        text_ = vkey::popAnswer().value_or(std::string());
     }
     ~Answer() { secureWipe(text_.data(), text_.size()); }
     Answer(const Answer&) = delete;

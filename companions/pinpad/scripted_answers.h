@@ -11,6 +11,10 @@
 //   communication mode (9)            "mode 0" (HID), "mode 1" (BOT) or "cancel"
 //   key information (7), message without confirmation (8): no answer is taken.
 //
+// Action lines ("pull key <N>", "plug key <N> [<file>]", vkey/key_action.h) at the head
+// of the queue are carried out first, by every prompt, also by those that take no answer:
+// the user pulls or plugs a key while the prompt stands.
+//
 // No answer left, or an answer of another kind, counts as the user's refusal (cancel,
 // decline). A scripted PIN is not held to the block's length limits, so that tests can
 // hand any PIN to the token; one longer than 64 bytes is refused as a cancel.

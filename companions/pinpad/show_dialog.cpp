@@ -1,5 +1,6 @@
 #include "show_dialog.h"
 
+#include "key_actions.h"
 #include "pad_strings.h"
 #include "pinpad_results.h"
 #include "scripted_answers.h"
@@ -35,7 +36,9 @@ TokenResult keyInfoDialog(const KeyInfoRecord& record, bool scripted)
 {
     vkey::logShown(infoLine(
         utf8(record.label), utf8(record.serial), utf8(record.capacity), utf8(record.count)));
-    if (!scripted)
+    if (scripted)
+        vkey::performQueuedKeyActions(); // while the view stands
+    else
         showKeyInfo(
             { wide(record.label), wide(record.serial), wide(record.capacity), wide(record.count) });
     return kOk;
@@ -49,6 +52,8 @@ TokenResult messageDialog(const MessageRecord& record, bool scripted)
         accepted = showMessage(wide(record.caption), wide(record.message), confirm);
     else if (confirm)
         accepted = scriptedConfirmation();
+    else
+        vkey::performQueuedKeyActions(); // while the message stands
     const TokenResult result = !confirm || accepted ? kOk : kCancelled;
     vkey::logShown(messageLine(utf8(record.caption), utf8(record.message), confirm, result));
     return result;

@@ -405,3 +405,88 @@ TEST_F(ScriptedPinpad, FunctionsNotOfferedSaySo)
         EXPECT_EQ(function(), token::kNotAvailable) << name;
     }
 }
+
+namespace {
+
+// What a window of the prompting thread saw of the device monitor's notices: each notice
+// with the answers still queued when it came.
+struct NoticeSeen {
+    WPARAM event;
+    LPARAM change;
+    std::vector<std::string> answersLeft;
+};
+std::vector<NoticeSeen> g_notices;
+const VirtualKeys* g_keys = nullptr;
+
+LRESULT CALLBACK noticeWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT notice = RegisterWindowMessageW(L"{059D1DCF-7032-4eb5-A58B-33E72F639DC2}_PLW");
+    if (message == notice) {
+        g_notices.push_back({ wParam, lParam, g_keys->remainingAnswers() });
+        return 1;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// Pulling and plugging while a prompt stands: done through the key folder and announced
+// to the thread's windows before the prompt takes its answer; prompts without an answer
+// carry out the actions queued before the next answer too.
+TEST_F(ScriptedPinpad, KeyActionsHappenAndAreAnnouncedWhileThePromptStands)
+{
+    const WNDCLASSW windowClass { 0, noticeWindow, 0, 0, GetModuleHandleW(nullptr), nullptr,
+        nullptr, nullptr, nullptr, L"z7-notice-window" };
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, L"z7-notice-window", L"", WS_OVERLAPPEDWINDOW, 0, 0,
+        10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    g_keys = &keys;
+    g_notices.clear();
+    constexpr WPARAM kArrival = 0x8000, kRemoval = 0x8004;
+    constexpr LPARAM kDeviceChange = 0x219;
+    const auto key = VirtualKeys::makeKey("PLW0000000000001", "QT000001");
+    keys.plug(kSlot, key);
+
+    // While the label is edited: the key goes, the label answer is still queued.
+    keys.queueAnswers({ "pull key 3", "label New" });
+    char label[40] = "old";
+    EXPECT_EQ(showDialog(6, label), 0u);
+    EXPECT_STREQ(label, "New");
+    EXPECT_FALSE(vkey::loadKey(kSlot));
+    ASSERT_EQ(g_notices.size(), 1u);
+    EXPECT_EQ(g_notices[0].event, kRemoval);
+    EXPECT_EQ(g_notices[0].change, kDeviceChange);
+    EXPECT_EQ(g_notices[0].answersLeft, std::vector<std::string> { "label New" });
+
+    // While a confirmation stands: the pulled key comes back; a second plug into the
+    // taken slot and a pull of an empty slot are not done and not announced.
+    keys.clearLogs();
+    keys.queueAnswers({ "plug key 3", "plug key 3", "pull key 9", "confirm" });
+    MessageRecord question { L"Delete", L"Sure?", 1 };
+    EXPECT_EQ(showDialog(8, &question), 0u);
+    EXPECT_EQ(keys.read(kSlot).serial, key.serial);
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[1].event, kArrival);
+    EXPECT_EQ(g_notices[1].answersLeft,
+        (std::vector<std::string> { "plug key 3", "pull key 9", "confirm" }));
+    const auto shown = keys.shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], "action\tline=plug key 3\tdone=1");
+    EXPECT_EQ(shown[1], "action\tline=plug key 3\tdone=0");
+    EXPECT_EQ(shown[2], "action\tline=pull key 9\tdone=0");
+
+    // A plain message takes no answer but lets the key move to another slot, as a key
+    // file of the folder; the answer after the actions stays queued.
+    keys.queueAnswers({ "pull key 3", "plug key 4 pulled3.key", "decline" });
+    MessageRecord note { L"Note", L"Text", 0 };
+    EXPECT_EQ(showDialog(8, &note), 0u);
+    EXPECT_EQ(keys.remainingAnswers(), std::vector<std::string> { "decline" });
+    EXPECT_EQ(vkey::presentSlots(), std::vector<std::uint32_t> { 4 });
+    ASSERT_EQ(g_notices.size(), 4u);
+    EXPECT_EQ(g_notices[2].event, kRemoval);
+    EXPECT_EQ(g_notices[3].event, kArrival);
+
+    DestroyWindow(window);
+    g_keys = nullptr;
+}

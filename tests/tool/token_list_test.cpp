@@ -425,7 +425,7 @@ TEST_F(KeyList, RefreshesDeviceInformationOnlyWhenTheReadSucceeds)
     EXPECT_EQ(item->labelText(), L"New");
 }
 
-TEST_F(KeyList, DeletesAKeyPairsCertificateOnTheKeyAndKeepsTheEntry)
+TEST_F(KeyList, DeletesAKeyPairsCertificateOnTheKeyAndKeepsTheEntryWithoutIt)
 {
     const auto rsa2048 = test::readFixture(L"rsa2048.der");
     const auto rsa1024 = test::readFixture(L"rsa1024.der");
@@ -468,10 +468,12 @@ TEST_F(KeyList, DeletesAKeyPairsCertificateOnTheKeyAndKeepsTheEntry)
         EXPECT_EQ(onKey.containers[0].exchange.certificate, rsa2048);
         EXPECT_EQ(onKey.containers[0].signature.certificate.empty(), !c.signatureCertificateLeft);
 
-        ASSERT_EQ(item->keyPairs().size(), 2u) << "the entry stays until the next rebuild";
-        EXPECT_TRUE(signature.certificatePresent());
+        // The entry stays; a deleted certificate leaves it, as the next rebuild lists it.
+        ASSERT_EQ(item->keyPairs().size(), 2u);
+        EXPECT_EQ(signature.certificatePresent(), c.signatureCertificateLeft);
         EXPECT_EQ(std::vector<std::uint8_t>(signature.certificate(),
                       signature.certificate() + signature.certificateLength()),
-            rsa1024);
+            c.signatureCertificateLeft ? rsa1024 : std::vector<std::uint8_t> {});
+        EXPECT_TRUE(item->keyPairs().at(1)->certificatePresent());
     }
 }
