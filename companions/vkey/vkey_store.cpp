@@ -176,23 +176,33 @@ FolderLock::~FolderLock()
         ReleaseMutex(mutex_.get());
 }
 
-std::vector<std::uint32_t> presentSlots()
+std::vector<PresentKey> presentKeys()
 {
-    std::vector<std::uint32_t> slots;
+    std::vector<PresentKey> keys;
     const FolderLock lock;
     if (!lock.held())
-        return slots;
+        return keys;
     WIN32_FIND_DATAW data;
     unique_find find(FindFirstFileW(inDirectory(L"slot*.key").c_str(), &data));
     if (!find)
-        return slots;
+        return keys;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        if (auto slot = slotOfFileName(data.cFileName); slot && loadKey(*slot))
-            slots.push_back(*slot);
+        if (const auto slot = slotOfFileName(data.cFileName))
+            if (const auto key = loadKey(*slot))
+                keys.push_back({ *slot, key->insertion });
     } while (FindNextFileW(find.get(), &data));
-    std::sort(slots.begin(), slots.end());
+    std::sort(keys.begin(), keys.end(),
+        [](const PresentKey& a, const PresentKey& b) { return a.slot < b.slot; });
+    return keys;
+}
+
+std::vector<std::uint32_t> presentSlots()
+{
+    std::vector<std::uint32_t> slots;
+    for (const PresentKey& key : presentKeys())
+        slots.push_back(key.slot);
     return slots;
 }
 

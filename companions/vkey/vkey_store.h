@@ -44,6 +44,12 @@ private:
     bool held_ = false;
 };
 
+// The keys whose files are valid, by ascending slot, with their insertion numbers.
+struct PresentKey {
+    std::uint32_t slot = 0;
+    std::uint32_t insertion = 0;
+};
+std::vector<PresentKey> presentKeys();
 // Slots of the keys whose files are valid, ascending.
 std::vector<std::uint32_t> presentSlots();
 
