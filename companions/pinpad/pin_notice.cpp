@@ -20,12 +20,12 @@ const char* kindName(PinNoticeKind kind)
     }
 }
 
-std::string noticeLine(const PinNotice& notice, const std::wstring& caption,
-    const std::wstring& text)
+std::string noticeLine(
+    const PinNotice& notice, const std::wstring& caption, const std::wstring& text)
 {
     return std::string("notice\tkind=") + kindName(notice.kind)
-        + "\ttries=" + std::to_string(notice.triesLeft) + "\tcaption="
-        + logValue(vkey::narrow(caption)) + "\ttext=" + logValue(vkey::narrow(text));
+        + "\ttries=" + std::to_string(notice.triesLeft)
+        + "\tcaption=" + logValue(vkey::narrow(caption)) + "\ttext=" + logValue(vkey::narrow(text));
 }
 
 } // namespace

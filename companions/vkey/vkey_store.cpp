@@ -47,8 +47,8 @@ unique_file openRetried(const std::wstring& path, DWORD access, DWORD share, DWO
 {
     unique_file file;
     retried([&] {
-        file.reset(CreateFileW(path.c_str(), access, share, nullptr, disposition,
-            FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(CreateFileW(
+            path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
         return static_cast<bool>(file);
     });
     return file;
@@ -78,8 +78,8 @@ std::wstring lockName()
     std::wstring upper(full.size(), L'\0');
     if (full.empty()
         || LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(),
-               static_cast<int>(full.size()), upper.data(), static_cast<int>(upper.size()),
-               nullptr, nullptr, 0)
+               static_cast<int>(full.size()), upper.data(), static_cast<int>(upper.size()), nullptr,
+               nullptr, 0)
             == 0)
         upper = full;
     std::uint64_t hash = 0xCBF29CE484222325ull;
@@ -97,8 +97,8 @@ void appendLine(const wchar_t* name, const std::string& line)
     const FolderLock lock;
     if (!lock.held())
         return;
-    unique_file file = openRetried(inDirectory(name), FILE_APPEND_DATA,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    unique_file file = openRetried(
+        inDirectory(name), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (!file)
         return;
     const std::string text = line + "\n";
@@ -304,8 +304,8 @@ std::optional<std::string> popAnswer()
 
 std::optional<std::string> readFileBytes(const std::wstring& path)
 {
-    const unique_file file = openRetried(path, GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    const unique_file file = openRetried(
+        path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (!file)
         return std::nullopt;
     LARGE_INTEGER size;

@@ -96,8 +96,8 @@ TEST_F(ScriptedPinpad, CheckPinAnswersAndTheirResults)
         EXPECT_TRUE(keys.remainingAnswers().empty());
         std::vector<std::string> shown { indicatorLine("check", 2, c.result) };
         if (c.triesAfter < 6) // a wrong PIN is told before the run ends
-            shown.insert(shown.begin(), noticeLine("wrong-pin", 5, "Verify U-shield PIN",
-                                            "Wrong PIN. Tries left: 5."));
+            shown.insert(shown.begin(),
+                noticeLine("wrong-pin", 5, "Verify U-shield PIN", "Wrong PIN. Tries left: 5."));
         EXPECT_EQ(keys.shown(), shown);
     }
 }
@@ -120,15 +120,16 @@ TEST_F(ScriptedPinpad, TellsAWrongPinWithTheTriesLeftAndRefusesALockedKey)
         { "wrong PIN, tries left", PadUseCheckPin, 4, "pin 11111111", 1033, 0xE0110013,
             "notice\tkind=wrong-pin\ttries=3" + verify + "Wrong PIN. Tries left: 3.", true },
         { "wrong old PIN, tries left, Chinese", PadUseChangePin, 6, "pins 11111111 24681357", 2052,
-            0xE0110015, "notice\tkind=wrong-pin\ttries=5" + change + "口令错误，您还可以尝试 5 次。",
-            true },
+            0xE0110015,
+            "notice\tkind=wrong-pin\ttries=5" + change + "口令错误，您还可以尝试 5 次。", true },
         { "wrong PIN on the last try", PadUseCheckPin, 1, "pin 11111111", 1033, 0xE0110010,
             "notice\tkind=now-locked\ttries=0" + verify
                 + "Wrong PIN. The U-shield is now locked. Please contact your bank.",
             true },
         { "wrong old PIN on the last try", PadUseChangePin, 1, "pins 11111111 24681357", 2052,
             0xE0110010,
-            "notice\tkind=now-locked\ttries=0" + change + "口令错误，U盾已被锁定，请与银行联系。", true },
+            "notice\tkind=now-locked\ttries=0" + change + "口令错误，U盾已被锁定，请与银行联系。",
+            true },
         { "locked key: nothing asked", PadUseCheckPin, 0, "pin 52525252", 1033, 0xE0110010,
             "notice\tkind=locked\ttries=0" + verify
                 + "The U-shield is locked and takes no PIN. Please contact your bank.",

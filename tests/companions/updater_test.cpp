@@ -129,11 +129,9 @@ TEST(Updater, SaysTheInstallationIsCurrentInTheUsersLanguage)
         }
         ASSERT_TRUE(dialog) << "no dialog shown";
         EXPECT_EQ(textOf(dialog), c.title);
-        EXPECT_EQ(CompareStringOrdinal(c.title, -1,
-                      toolButtonText(c.language.value_or(1033) == 2052 ? 2052 : 1033).c_str(), -1,
-                      TRUE),
-            CSTR_EQUAL)
-            << "the title names the tool's button";
+        const std::wstring button = toolButtonText(c.language == 2052u ? 2052 : 1033);
+        EXPECT_EQ(CompareStringOrdinal(c.title, -1, button.c_str(), -1, TRUE), CSTR_EQUAL)
+            << "the title names the tool's button " << vkey::narrow(button);
         EXPECT_EQ(textOf(GetDlgItem(dialog, IDC_UPDATE_MESSAGE)), c.message);
         EXPECT_EQ(textOf(GetDlgItem(dialog, IDOK)), c.ok);
 

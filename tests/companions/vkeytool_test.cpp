@@ -166,8 +166,7 @@ TEST_F(VkeyTool, EveryKeyMadeGetsASerialAndDeviceOfItsOwn)
         const char* device;
     };
     const Case demos[] = {
-        { L"1", "PLW2026000000001", "QT2026A1" },
-        { L"2", "PLW2026000000002", "QT2026A2" },
+        { L"1", "PLW2026000000001", "QT2026A1" }, { L"2", "PLW2026000000002", "QT2026A2" },
         { L"3", "PLW2026000000004", "QT2026A4" }, // 3 is slot 9's serial
         { L"4", "PLW2026000000005", "QT2026A5" }, // 4 is slot 3's now
     };
@@ -191,12 +190,12 @@ TEST_F(VkeyTool, EveryKeyMadeGetsASerialAndDeviceOfItsOwn)
     const auto sameDevice
         = z7vkey({ L"plug", L"6", L"--serial", L"PLW0000000000006", L"--device", L"QT2026A2" });
     EXPECT_EQ(sameDevice.exitCode, 2u);
-    EXPECT_NE(sameDevice.errors.find("already the device name of the key in slot 2"),
-        std::string::npos)
+    EXPECT_NE(
+        sameDevice.errors.find("already the device name of the key in slot 2"), std::string::npos)
         << sameDevice.errors;
     EXPECT_FALSE(slotFileExists(keys.folder(), 6));
     EXPECT_EQ(z7vkey({ L"plug", L"1", L"--serial", L"PLW2026000000001", L"--device", L"QT2026A1",
-                  L"--force" })
+                         L"--force" })
                   .exitCode,
         0u)
         << "a key may keep the serial of the key it replaces";
@@ -204,9 +203,8 @@ TEST_F(VkeyTool, EveryKeyMadeGetsASerialAndDeviceOfItsOwn)
 
 TEST_F(VkeyTool, EveryWriteIsANewInsertionOfTheKey)
 {
-    ASSERT_EQ(
-        z7vkey({ L"plug", L"1", L"--serial", L"PLW0000000000001", L"--device", L"QT000001" })
-            .exitCode,
+    ASSERT_EQ(z7vkey({ L"plug", L"1", L"--serial", L"PLW0000000000001", L"--device", L"QT000001" })
+                  .exitCode,
         0u);
     std::vector<std::uint32_t> seen { keys.read(1).insertion };
     EXPECT_NE(seen.back(), 0u);
