@@ -4,6 +4,12 @@
 # starts the device monitor, shows the key and opens the key management tool. With a
 # display ($DISPLAY) the tool opens there until you close it; without one it runs under
 # Xvfb and its main dialog is photographed in Chinese and in English (build/demo/).
+# Every run starts from a fresh demo key (build/demo/keys); the tool's and the monitor's
+# error output goes to build/demo/errors.log.
+#
+#   scripts/demo.sh --keep-keys   takes the build and the keys as the last run left them
+#                                 (PIN, name, certificates, further keys) and opens the
+#                                 tool on them again
 #
 # For work on this script: Z7_DEMO_PREFIX (default build/wineprefix) and Z7_DEMO_BUILD
 # (default build/x86) choose the prefix and the 32-bit build; Z7_DEMO_SKIP_BUILD=1 takes
@@ -11,7 +17,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${Z7_DEMO_SKIP_BUILD:-0}" != 1 ]; then
+keep_keys=0
+case "${1:-}" in
+"") ;;
+--keep-keys) keep_keys=1 ;;
+*)
+    echo "usage: scripts/demo.sh [--keep-keys]" >&2
+    exit 1
+    ;;
+esac
+
+if [ "$keep_keys" = 1 ] && [ ! -d build/demo/keys ]; then
+    echo "demo.sh: no keys of an earlier run in build/demo/keys: run scripts/demo.sh first" >&2
+    exit 1
+fi
+if [ "${Z7_DEMO_SKIP_BUILD:-0}" != 1 ] && [ "$keep_keys" = 0 ]; then
     scripts/install-deps.sh
     scripts/build.sh
 fi
@@ -29,8 +49,10 @@ winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 bin=$build/bin # the 32-bit programs, run with "wine"
 demo=build/demo
 keys=$demo/keys
-rm -rf "$keys" # a fresh demo key on every run
+[ "$keep_keys" = 1 ] || rm -rf "$keys" # a fresh demo key on every run
 mkdir -p "$demo"
+errors=$demo/errors.log # what the tool and the monitor write to their error output
+: >"$errors"
 export Z7VKEY_DIR=$(winpath "$keys")
 z7vkey() { wine "$bin/z7vkey.exe" "$@"; }
 
@@ -52,7 +74,7 @@ reg32 /v USBKeyVersion /t REG_SZ /d 1.0.0.22
 reg32 /v version /t REG_SZ /d 1.0.0.6
 user_language() { wine reg add 'HKCU\Software\Korvanet\193Z7_PLW' /v LangId /t REG_DWORD /d "$1" /f >/dev/null; }
 
-z7vkey demo 1 "$(winpath "$build/fixtures")"
+[ "$keep_keys" = 1 ] || z7vkey demo 1 "$(winpath "$build/fixtures")"
 
 # == The display: the user's, or a virtual one for the screenshots.
 xvfb=
@@ -101,17 +123,19 @@ scripts/wine-prefix.sh display "$prefix" x11
 scripts/wine-prefix.sh stop "$prefix"
 scripts/wine-prefix.sh start "$prefix"
 
-wine "$install_dir/Z7Svr_PLW.exe" </dev/null >/dev/null 2>&1 &
+wine "$install_dir/Z7Svr_PLW.exe" </dev/null >/dev/null 2>>"$errors" &
 monitor=$!
 
 echo "== z7vkey list"
 z7vkey list
-echo "== z7vkey show 1"
-z7vkey show 1
+if [ "$keep_keys" = 0 ]; then
+    echo "== z7vkey show 1"
+    z7vkey show 1
+fi
 
 # Starts the tool in the background and waits for its main dialog (X window in $window).
 start_tool() {
-    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>&1 &
+    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>>"$errors" &
     tool=$!
     window=
     for _ in $(seq 100); do
@@ -131,8 +155,8 @@ stop_tool() {
 shots=
 if [ -z "$xvfb" ]; then
     echo "== Z7Tool on $shown_on: close it to end the demo"
-    user_language 2052
-    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>&1 || true
+    [ "$keep_keys" = 1 ] || user_language 2052
+    wine "$install_dir/Z7Tool.exe" </dev/null >/dev/null 2>>"$errors" || true
 else
     for language in 2052:zh-CN 1033:en-US; do
         user_language "${language%%:*}"
@@ -165,9 +189,11 @@ Wine prefix: $prefix (display driver back to null)
 Installed:   $install_win ($install_dir)
 Key folder:  $keys (Z7VKEY_DIR=$Z7VKEY_DIR)
 Logs:        $keys/shown.log, $keys/calls.log
+Errors:      $errors (the tool's and the monitor's error output, $(wc -l <"$errors") lines)
 Tool shown:  $shown_on
 EOF
 if [ -n "$shots" ]; then echo "Screenshots:$shots"; fi
 cat <<EOF
-Try:         Z7VKEY_DIR='$Z7VKEY_DIR' WINEPREFIX=$WINEPREFIX wine $bin/z7vkey.exe show 1
+Again:       scripts/demo.sh --keep-keys (on the keys as they are now; a plain run resets them)
+Keys:        Z7VKEY_DIR='$Z7VKEY_DIR' WINEPREFIX=$WINEPREFIX wine $bin/z7vkey.exe list
 EOF

@@ -163,7 +163,9 @@ std::uint32_t deleteCertificate(HCRYPTPROV handle, HCRYPTKEY keyHandle)
     case PinPromptResult::Failed:
         return error::kFail;
     }
-    // The prompt may have stood for a while: work on the key as it is now.
+    // The prompt may have stood for a while: work on the key as it is now, and let no
+    // other process write it until the deletion is saved.
+    const vkey::FolderLock lock;
     found = findKey(context->path);
     if (!found)
         return error::kNoSmartcard;

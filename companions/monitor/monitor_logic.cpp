@@ -6,11 +6,20 @@
 namespace z7::monitor {
 namespace {
 
-std::vector<std::uint32_t> sortedSet(std::vector<std::uint32_t> slots)
+bool slotThenInsertion(const Presence& a, const Presence& b)
 {
-    std::sort(slots.begin(), slots.end());
-    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-    return slots;
+    return a.slot < b.slot || (a.slot == b.slot && a.insertion < b.insertion);
+}
+
+// Sorted by slot, the first entry of each slot kept.
+std::vector<Presence> sortedSet(std::vector<Presence> keys)
+{
+    std::stable_sort(keys.begin(), keys.end(),
+        [](const Presence& a, const Presence& b) { return a.slot < b.slot; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                   [](const Presence& a, const Presence& b) { return a.slot == b.slot; }),
+        keys.end());
+    return keys;
 }
 
 bool equalsIgnoringCase(std::wstring_view text, std::wstring_view lowerCase)
@@ -29,21 +38,21 @@ bool equalsIgnoringCase(std::wstring_view text, std::wstring_view lowerCase)
 
 } // namespace
 
-std::vector<Notice> keyChanges(std::vector<std::uint32_t> before, std::vector<std::uint32_t> after)
+std::vector<Notice> keyChanges(std::vector<Presence> before, std::vector<Presence> after)
 {
     before = sortedSet(std::move(before));
     after = sortedSet(std::move(after));
-    std::vector<std::uint32_t> left, arrived;
-    std::set_difference(
-        before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(left));
-    std::set_difference(
-        after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(arrived));
+    std::vector<Presence> left, arrived;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+        std::back_inserter(left), slotThenInsertion);
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+        std::back_inserter(arrived), slotThenInsertion);
 
     std::vector<Notice> notices;
-    for (std::uint32_t slot : left)
-        notices.push_back({ slot, kDeviceRemoval });
-    for (std::uint32_t slot : arrived)
-        notices.push_back({ slot, kDeviceArrival });
+    for (const Presence& key : left)
+        notices.push_back({ key.slot, kDeviceRemoval });
+    for (const Presence& key : arrived)
+        notices.push_back({ key.slot, kDeviceArrival });
     return notices;
 }
 

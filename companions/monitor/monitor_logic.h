@@ -30,9 +30,17 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
-// One notice per key that left or arrived between two scans (slot lists in any order):
-// removals first, then arrivals, each in ascending slot order.
-std::vector<Notice> keyChanges(std::vector<std::uint32_t> before, std::vector<std::uint32_t> after);
+// A key as one scan found it: its slot, and which putting-in of the key it is.
+struct Presence {
+    std::uint32_t slot;
+    std::uint32_t insertion;
+    bool operator==(const Presence&) const = default;
+};
+
+// One notice per key that left or arrived between two scans (lists in any order; one
+// entry per slot counts): a slot whose key was put in again (another insertion number)
+// has left and arrived. Removals first, then arrivals, each in ascending slot order.
+std::vector<Notice> keyChanges(std::vector<Presence> before, std::vector<Presence> after);
 
 enum class Command { Run, Stop };
 

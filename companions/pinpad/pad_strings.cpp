@@ -22,20 +22,25 @@ std::string logValue(std::string_view utf8)
     return out;
 }
 
-std::wstring fillLengthHint(std::wstring_view pattern, unsigned minLength, unsigned maxLength)
+std::wstring fillNumbers(std::wstring_view pattern, std::initializer_list<unsigned> numbers)
 {
     std::wstring out;
-    const unsigned values[] = { minLength, maxLength };
-    std::size_t filled = 0;
+    auto next = numbers.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (filled < 2 && pattern[i] == L'%' && i + 1 < pattern.size() && pattern[i + 1] == L'd') {
-            out += std::to_wstring(values[filled++]);
+        if (next != numbers.end() && pattern[i] == L'%' && i + 1 < pattern.size()
+            && pattern[i + 1] == L'd') {
+            out += std::to_wstring(*next++);
             ++i;
         } else {
             out += pattern[i];
         }
     }
     return out;
+}
+
+std::wstring fillLengthHint(std::wstring_view pattern, unsigned minLength, unsigned maxLength)
+{
+    return fillNumbers(pattern, { minLength, maxLength });
 }
 
 } // namespace z7::pinpad

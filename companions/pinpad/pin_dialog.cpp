@@ -34,18 +34,6 @@ std::vector<const wchar_t*> fieldCaptions(PadUseType use)
     }
 }
 
-const wchar_t* titleKey(PadUseType use)
-{
-    switch (use) {
-    case PadUseChangePin:
-        return L"PAD_TITLE_CHANGE";
-    case PadUseInitDevice:
-        return L"PAD_TITLE_INIT";
-    default:
-        return L"PAD_TITLE_VERIFY";
-    }
-}
-
 // A number below `bound` from the system's random source.
 std::uint32_t randomBelow(std::uint32_t bound)
 {
@@ -109,7 +97,7 @@ private:
     BOOL initialise(HWND dialog)
     {
         dialog_ = dialog;
-        setPadText(dialog, titleKey(request_.use));
+        setPadText(dialog, titleTextKey(request_.use));
         for (std::size_t i = 0; i < kEdits.size(); ++i) {
             if (i < fields()) {
                 setPadItemText(dialog, kCaptions[i], captions_[i]);

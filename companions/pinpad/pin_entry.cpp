@@ -84,6 +84,19 @@ TokenResult callToken(void* tokenFunction, PadCommon& block, const EnteredPins& 
     }
 }
 
+// Check and change verify the key's PIN; initialise does not.
+bool verifiesPin(std::uint32_t useType)
+{
+    return useType == PadUseCheckPin || useType == PadUseChangePin;
+}
+
+// The key in `slot` takes no more PINs. A key that cannot be read is left to the token.
+bool keyLocked(std::uint32_t slot)
+{
+    const auto key = vkey::loadKey(slot);
+    return key && key->tries == 0;
+}
+
 } // namespace
 
 const char* useTypeName(std::uint32_t useType)
@@ -100,8 +113,28 @@ const char* useTypeName(std::uint32_t useType)
     }
 }
 
+const wchar_t* titleTextKey(PadUseType use)
+{
+    switch (use) {
+    case PadUseChangePin:
+        return L"PAD_TITLE_CHANGE";
+    case PadUseInitDevice:
+        return L"PAD_TITLE_INIT";
+    default:
+        return L"PAD_TITLE_VERIFY";
+    }
+}
+
+std::optional<PinNotice> noticeAfter(TokenResult result)
+{
+    if (!token::isWrongPin(result))
+        return std::nullopt;
+    const std::uint32_t tries = result - token::kWrongPinBase;
+    return PinNotice { tries == 0 ? PinNoticeKind::NowLocked : PinNoticeKind::WrongPin, tries };
+}
+
 TokenResult runIndicator(
-    void* tokenFunction, const PadKey* keys, void* blockBytes, PinPrompt prompt)
+    void* tokenFunction, const PadKey* keys, void* blockBytes, PinPrompt prompt, PinNotify notify)
 {
     if (!blockBytes || !tokenFunction)
         return kNotAvailable;
@@ -117,12 +150,22 @@ TokenResult runIndicator(
     if (!use)
         return kBadParameter;
     applyDefaultKeySize(block, layoutOfTable(keys));
+    const auto useType = static_cast<PadUseType>(block.useType);
+
+    if (verifiesPin(useType) && keyLocked(block.verifyArg1)) {
+        notify(useType, { PinNoticeKind::Locked, 0 });
+        vkey::logShown(
+            indicatorLine(use, block.verifyArg1, block.verifyArg2, token::kWrongPinBase));
+        return token::kWrongPinBase;
+    }
 
     EnteredPins pins;
     TokenResult result = kUserCancelled;
     switch (prompt(requestOf(block, keys), pins)) {
     case PromptEnd::Entered:
         result = callToken(tokenFunction, block, pins);
+        if (const auto notice = noticeAfter(result); notice && verifiesPin(useType))
+            notify(useType, *notice);
         break;
     case PromptEnd::Cancelled:
         result = kUserCancelled;

@@ -10,6 +10,7 @@
 #include "pad_texts.h"
 #include "pin_dialog.h"
 #include "pin_entry.h"
+#include "pin_notice.h"
 #include "pinpad_results.h"
 #include "scripted_answers.h"
 #include "show_dialog.h"
@@ -46,7 +47,7 @@ const PadKey* Z7_CALL Pinpad_GetKeyInfo(std::uint32_t layout) { return keyTable(
 TokenResult Z7_CALL Pinpad_Indicator(
     std::uintptr_t /*reserved*/, void* tokenFunction, const PadKey* keys, PadParam* block)
 {
-    return runIndicator(tokenFunction, keys, block, askPins);
+    return runIndicator(tokenFunction, keys, block, askPins, tellUser);
 }
 
 TokenResult Z7_CALL Pinpad_ShowDialog(std::uint32_t number, void* record)

@@ -105,6 +105,8 @@ struct Parser {
             return number(name, value, token::kMaxTries, key.maxTries);
         if (name == "mode")
             return number(name, value, UINT32_MAX, key.mode);
+        if (name == "insertion")
+            return number(name, value, UINT32_MAX, key.insertion);
         if (name == "container") {
             if (value.empty() || key.containers.size() >= kMaxContainers)
                 return fail("bad container");
@@ -218,6 +220,8 @@ std::string formatKeyFile(const VirtualKey& key)
     add("tries", std::to_string(key.tries));
     add("maxtries", std::to_string(key.maxTries));
     add("mode", std::to_string(key.mode));
+    if (key.insertion != 0)
+        add("insertion", std::to_string(key.insertion));
     for (const auto& c : key.containers) {
         add("container", c.name);
         for (std::uint32_t spec : { 1u, 2u }) {

@@ -14,6 +14,9 @@
 //   tries=6                      tries left (0: locked)
 //   maxtries=6                   tries after a right PIN, 1..14
 //   mode=0                       communication mode (0 HID, 1 BOT)
+//   insertion=2841070015         which putting-in of the key this is: a new value is the key
+//                                taken out and put back (z7vkey gives one to every key it
+//                                writes; the key's own writes keep it); 0 when absent
 //   container=PLW-RSA-1          starts a container; the lines below belong to it
 //   exchange.public=0602...      hex: public key blob of the exchange key pair
 //   exchange.cert=3082...        hex: DER certificate of the exchange key pair
@@ -69,6 +72,7 @@ struct VirtualKey {
     std::uint8_t tries = 6;
     std::uint8_t maxTries = 6;
     std::uint32_t mode = 0;
+    std::uint32_t insertion = 0;
     std::vector<Container> containers;
 
     const Container* findContainer(std::string_view name) const;

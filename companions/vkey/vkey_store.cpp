@@ -11,12 +11,94 @@
 namespace z7::vkey {
 namespace {
 
+// How long a process waits for the folder's lock; only a stuck holder takes this long.
+constexpr DWORD kLockWaitMs = 10000;
+// How long an open, rename or delete that meets another process's handle is tried again.
+constexpr ULONGLONG kRetryForMs = 2000;
+
 std::wstring inDirectory(const wchar_t* name) { return keyDirectory() + L"\\" + name; }
+
+// The conflicts that another process's open handle causes and that end when it closes
+// it: a sharing or lock violation, or (a file being replaced or deleted) access denied.
+bool passingConflict(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+        || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `step` until it succeeds, fails for another reason or kRetryForMs have passed;
+// the last error is the step's own.
+template <typename Step> bool retried(Step step)
+{
+    const ULONGLONG until = GetTickCount64() + kRetryForMs;
+    for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 50)) {
+        if (step())
+            return true;
+        const DWORD error = GetLastError();
+        if (!passingConflict(error) || GetTickCount64() >= until) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(pause);
+    }
+}
+
+unique_file openRetried(const std::wstring& path, DWORD access, DWORD share, DWORD disposition)
+{
+    unique_file file;
+    retried([&] {
+        file.reset(CreateFileW(
+            path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return static_cast<bool>(file);
+    });
+    return file;
+}
+
+// The name of the folder's lock: the folder's full path, upper-cased, hashed (FNV-1a),
+// so that every spelling of one folder names one lock.
+std::wstring lockName()
+{
+    const std::wstring folder = keyDirectory();
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(
+            folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            full = folder;
+            break;
+        }
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    std::wstring upper(full.size(), L'\0');
+    if (full.empty()
+        || LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(),
+               static_cast<int>(full.size()), upper.data(), static_cast<int>(upper.size()), nullptr,
+               nullptr, 0)
+            == 0)
+        upper = full;
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (wchar_t c : upper) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 0x100000001B3ull;
+    }
+    wchar_t name[40];
+    swprintf(name, 40, L"Local\\Z7VKey-%016llX", static_cast<unsigned long long>(hash));
+    return name;
+}
 
 void appendLine(const wchar_t* name, const std::string& line)
 {
-    unique_file file(CreateFileW(inDirectory(name).c_str(), FILE_APPEND_DATA,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FolderLock lock;
+    if (!lock.held())
+        return;
+    unique_file file = openRetried(
+        inDirectory(name), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (!file)
         return;
     const std::string text = line + "\n";
@@ -78,25 +160,57 @@ std::wstring keyFilePath(std::uint32_t slot)
     return keyDirectory() + L"\\slot" + std::to_wstring(slot) + L".key";
 }
 
-std::vector<std::uint32_t> presentSlots()
+FolderLock::FolderLock()
+    : mutex_(CreateMutexW(nullptr, FALSE, lockName().c_str()))
 {
-    std::vector<std::uint32_t> slots;
+    if (!mutex_)
+        return;
+    const DWORD waited = WaitForSingleObject(mutex_.get(), kLockWaitMs);
+    // An abandoned lock is ours too: its holder ended without giving it back.
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+FolderLock::~FolderLock()
+{
+    if (held_)
+        ReleaseMutex(mutex_.get());
+}
+
+std::vector<PresentKey> presentKeys()
+{
+    std::vector<PresentKey> keys;
+    const FolderLock lock;
+    if (!lock.held())
+        return keys;
     WIN32_FIND_DATAW data;
     unique_find find(FindFirstFileW(inDirectory(L"slot*.key").c_str(), &data));
     if (!find)
-        return slots;
+        return keys;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        if (auto slot = slotOfFileName(data.cFileName); slot && loadKey(*slot))
-            slots.push_back(*slot);
+        if (const auto slot = slotOfFileName(data.cFileName))
+            if (const auto key = loadKey(*slot))
+                keys.push_back({ *slot, key->insertion });
     } while (FindNextFileW(find.get(), &data));
-    std::sort(slots.begin(), slots.end());
+    std::sort(keys.begin(), keys.end(),
+        [](const PresentKey& a, const PresentKey& b) { return a.slot < b.slot; });
+    return keys;
+}
+
+std::vector<std::uint32_t> presentSlots()
+{
+    std::vector<std::uint32_t> slots;
+    for (const PresentKey& key : presentKeys())
+        slots.push_back(key.slot);
     return slots;
 }
 
 std::optional<VirtualKey> loadKey(std::uint32_t slot)
 {
+    const FolderLock lock;
+    if (!lock.held())
+        return std::nullopt;
     auto bytes = readFileBytes(keyFilePath(slot));
     if (!bytes)
         return std::nullopt;
@@ -105,17 +219,44 @@ std::optional<VirtualKey> loadKey(std::uint32_t slot)
 
 bool saveKey(std::uint32_t slot, const VirtualKey& key)
 {
-    return writeFileAtomically(keyFilePath(slot), formatKeyFile(key));
+    const FolderLock lock;
+    return lock.held() && writeFileAtomically(keyFilePath(slot), formatKeyFile(key));
 }
 
-bool removeKey(std::uint32_t slot) { return DeleteFileW(keyFilePath(slot).c_str()) != 0; }
+bool removeKey(std::uint32_t slot)
+{
+    const FolderLock lock;
+    const std::wstring path = keyFilePath(slot);
+    return lock.held() && retried([&] { return DeleteFileW(path.c_str()) != 0; });
+}
 
 void logCall(const std::string& line) { appendLine(L"calls.log", line); }
 void logShown(const std::string& line) { appendLine(L"shown.log", line); }
 
+std::optional<std::string> readStateFile(const wchar_t* name)
+{
+    const FolderLock lock;
+    if (!lock.held())
+        return std::nullopt;
+    return readFileBytes(inDirectory(name));
+}
+
+bool writeStateFile(const wchar_t* name, const std::string& bytes)
+{
+    const FolderLock lock;
+    return lock.held() && writeFileAtomically(inDirectory(name), bytes);
+}
+
+bool removeStateFile(const wchar_t* name)
+{
+    const FolderLock lock;
+    const std::wstring path = inDirectory(name);
+    return lock.held() && retried([&] { return DeleteFileW(path.c_str()) != 0; });
+}
+
 std::optional<std::uint32_t> injectedFault(const char* function)
 {
-    auto bytes = readFileBytes(inDirectory(L"faults.txt"));
+    auto bytes = readStateFile(L"faults.txt");
     if (!bytes)
         return std::nullopt;
     const std::string name = std::string(function) + " ";
@@ -142,6 +283,9 @@ bool scriptedMode()
 
 std::optional<std::string> popAnswer()
 {
+    const FolderLock lock;
+    if (!lock.held())
+        return std::nullopt;
     const std::wstring path = inDirectory(L"answers.txt");
     auto bytes = readFileBytes(path);
     if (!bytes || bytes->empty())
@@ -160,9 +304,8 @@ std::optional<std::string> popAnswer()
 
 std::optional<std::string> readFileBytes(const std::wstring& path)
 {
-    unique_file file(CreateFileW(path.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr));
+    const unique_file file = openRetried(
+        path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (!file)
         return std::nullopt;
     LARGE_INTEGER size;
@@ -179,10 +322,11 @@ std::optional<std::string> readFileBytes(const std::wstring& path)
 
 bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
 {
-    const std::wstring temp = path + L".tmp" + std::to_wstring(GetCurrentProcessId());
+    // Beside the target (a rename within the folder), named after this thread.
+    const std::wstring temp = path + L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-"
+        + std::to_wstring(GetCurrentThreadId());
     {
-        unique_file file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL, nullptr));
+        unique_file file = openRetried(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
         if (!file)
             return false;
         DWORD written = 0;
@@ -194,7 +338,10 @@ bool writeFileAtomically(const std::wstring& path, const std::string& bytes)
             return false;
         }
     }
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Replacing a file that another process has open fails while it stays open.
+    if (!retried([&] {
+            return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        })) {
         DeleteFileW(temp.c_str());
         return false;
     }

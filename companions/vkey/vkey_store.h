@@ -5,9 +5,14 @@
 //   answers.txt   present: scripted mode; each line one queued user answer
 //   shown.log     what the scripted dialogs showed, one line each
 //   calls.log     the token and provider calls made, one line each (never a PIN)
+//
+// Several processes share these files (the suite, the stand-ins, z7vkey, tests). Every
+// read and write of them below runs under the folder's lock, and a replace or an open
+// that meets another process's open file is tried again for a while.
 #pragma once
 
 #include "key_file.h"
+#include "win_handles.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +26,30 @@ std::wstring moduleFolder();
 std::wstring keyDirectory();
 std::wstring keyFilePath(std::uint32_t slot);
 
+// The lock of the key folder: one named mutex per folder for every process of the
+// session. Take it around a read, change and write of a key so that no other process
+// writes in between; the functions below take it themselves for one step. A thread may
+// take it again while it holds it. Never hold it while a dialog waits for the user.
+class FolderLock {
+public:
+    FolderLock();
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // False when the lock could not be had in time: then leave the files alone.
+    bool held() const { return held_; }
+
+private:
+    unique_handle mutex_;
+    bool held_ = false;
+};
+
+// The keys whose files are valid, by ascending slot, with their insertion numbers.
+struct PresentKey {
+    std::uint32_t slot = 0;
+    std::uint32_t insertion = 0;
+};
+std::vector<PresentKey> presentKeys();
 // Slots of the keys whose files are valid, ascending.
 std::vector<std::uint32_t> presentSlots();
 
@@ -31,6 +60,11 @@ bool removeKey(std::uint32_t slot);
 void logCall(const std::string& line);
 void logShown(const std::string& line);
 
+// Any other state file of the folder by its name ("answers.txt", "shown.log", ...).
+std::optional<std::string> readStateFile(const wchar_t* name);
+bool writeStateFile(const wchar_t* name, const std::string& bytes);
+bool removeStateFile(const wchar_t* name);
+
 // The result injected for `function` through faults.txt, if any.
 std::optional<std::uint32_t> injectedFault(const char* function);
 
@@ -39,7 +73,8 @@ bool scriptedMode();
 // Takes the first queued answer (the line without its end); nullopt when none is left.
 std::optional<std::string> popAnswer();
 
-// Whole-file helpers (UTF-16 paths, byte contents).
+// Whole-file helpers (UTF-16 paths, byte contents), without the folder's lock. The
+// write goes to a temporary file beside the target and is renamed over it.
 std::optional<std::string> readFileBytes(const std::wstring& path);
 bool writeFileAtomically(const std::wstring& path, const std::string& bytes);
 

@@ -21,7 +21,12 @@ inline constexpr std::array<DemoCertificate, 2> kDemoCertificates { {
     { "PLW-SM2-0001", 2, "sm2.der" },
 } };
 
-// The demo key without its certificates.
-vkey::VirtualKey demoKey();
+// The highest number a demo key's serial and device name can carry.
+inline constexpr std::uint32_t kMaxDemoNumber = 999999999;
+
+// Demo key `number` (1 to kMaxDemoNumber) without its certificates: serial
+// "PLW2026" and the number in nine digits, device name "QT2026A" and the number, so
+// that keys of other numbers differ in both. Number 1 is PLW2026000000001, QT2026A1.
+vkey::VirtualKey demoKey(std::uint32_t number);
 
 } // namespace z7::vkeytool

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
 
 namespace z7::vkeytool {
@@ -35,12 +36,56 @@ bool ensureFolder(const std::wstring& folder)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Writes the key once the key file parser accepts it as written.
-std::string store(std::uint32_t slot, const vkey::VirtualKey& key)
+struct SlotKey {
+    std::uint32_t slot;
+    vkey::VirtualKey key;
+};
+
+// The valid keys of every slot but `slot`.
+std::vector<SlotKey> otherKeys(std::uint32_t slot)
+{
+    std::vector<SlotKey> keys;
+    for (std::uint32_t other : vkey::presentSlots())
+        if (other != slot)
+            if (auto key = vkey::loadKey(other))
+                keys.push_back({ other, std::move(*key) });
+    return keys;
+}
+
+// Why `key` may not join `others`: another key already has its serial or device name
+// (the suite tells keys apart by serial, the provider by device name); else empty.
+std::string identityClash(const std::vector<SlotKey>& others, const vkey::VirtualKey& key)
+{
+    for (const SlotKey& other : others) {
+        const std::string inSlot = " of the key in slot " + std::to_string(other.slot);
+        if (other.key.serial == key.serial)
+            return "serial " + key.serial + " is already the serial" + inSlot;
+        if (other.key.device == key.device)
+            return "device " + key.device + " is already the device name" + inSlot;
+    }
+    return {};
+}
+
+// An insertion number other than `previous` and 0.
+std::uint32_t newInsertion(std::uint32_t previous)
+{
+    std::random_device random;
+    for (;;)
+        if (const std::uint32_t number = random(); number != 0 && number != previous)
+            return number;
+}
+
+// Writes the key once the key file parser accepts it as written. The file is written
+// whole under another name in the folder and renamed into place, so the key appears
+// complete; with a new insertion number, so that a key it replaces (or the same key
+// before an edit) counts as taken out and this one as put in.
+std::string store(std::uint32_t slot, vkey::VirtualKey key)
 {
     std::string why;
     if (!vkey::parseKeyFile(vkey::formatKeyFile(key), &why))
         return "the key would not be valid: " + why;
+    const auto replaced = vkey::loadKey(slot);
+    key.insertion = newInsertion(replaced ? replaced->insertion : 0);
     if (!vkey::saveKey(slot, key))
         return "cannot write " + narrow(vkey::keyFilePath(slot));
     return {};
@@ -53,6 +98,8 @@ std::string plugKey(std::uint32_t slot, const vkey::VirtualKey& key, bool force)
         return "cannot create the key folder " + narrow(folder);
     if (!force && slotTaken(slot))
         return "slot " + std::to_string(slot) + " already holds a key (--force replaces it)";
+    if (auto clash = identityClash(otherKeys(slot), key); !clash.empty())
+        return clash;
     return store(slot, key);
 }
 
@@ -146,9 +193,24 @@ std::string addPair(const Command& command)
     return store(command.slot, *key);
 }
 
+// The demo key for `slot`: number `slot` when no other key has its serial or device
+// name, else the next number that is free (each other key takes at most two numbers).
+vkey::VirtualKey freeDemoKey(std::uint32_t slot)
+{
+    const std::vector<SlotKey> others = otherKeys(slot);
+    std::uint32_t number = std::clamp<std::uint32_t>(slot, 1, kMaxDemoNumber);
+    vkey::VirtualKey key = demoKey(number);
+    for (std::size_t tried = 0; tried < 2 * others.size() && !identityClash(others, key).empty();
+         ++tried) {
+        number = number % kMaxDemoNumber + 1;
+        key = demoKey(number);
+    }
+    return key;
+}
+
 std::string demo(const Command& command)
 {
-    vkey::VirtualKey key = demoKey();
+    vkey::VirtualKey key = freeDemoKey(command.slot);
     const std::wstring fixtures = widen(command.path);
     for (const DemoCertificate& certificate : kDemoCertificates) {
         const std::wstring file = fixtures + L"\\" + widen(certificate.fixture);
@@ -163,6 +225,11 @@ std::string demo(const Command& command)
 
 std::string runCommand(const Command& command)
 {
+    // One command is one step for every other program of the folder: a key is read,
+    // changed and written back with no other write in between.
+    const vkey::FolderLock lock;
+    if (!lock.held())
+        return "the key folder stays locked by another program";
     switch (command.verb) {
     case Verb::List:
         return list();

@@ -566,7 +566,7 @@ std::wstring windowText(HWND window)
 }
 
 // A text of the provider's section in a language file beside the module.
-std::wstring languageText(DWORD language, const wchar_t* key)
+std::wstring languageText(DWORD language, const wchar_t* key, const wchar_t* section = L"CSP")
 {
     wchar_t module[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, module, MAX_PATH);
@@ -574,7 +574,7 @@ std::wstring languageText(DWORD language, const wchar_t* key)
     file = file.substr(0, file.find_last_of(L'\\')) + L"\\langs\\" + std::to_wstring(language)
         + L".ini";
     wchar_t text[512] = {};
-    GetPrivateProfileStringW(L"CSP", key, L"", text, 512, file.c_str());
+    GetPrivateProfileStringW(section, key, L"", text, 512, file.c_str());
     return text;
 }
 
@@ -639,6 +639,18 @@ struct DialogDriver {
 };
 
 } // namespace
+
+TEST(ProviderTexts, ChinesePinPromptCallsThePinAsThePinPadDoes)
+{
+    // "口令", as the PIN pad's field says it.
+    const std::wstring word = languageText(2052, L"PAD_PIN", L"PINPAD").substr(0, 2);
+    ASSERT_EQ(word, L"口令");
+    for (const wchar_t* key : { L"PIN_CAPTION", L"PIN_PROMPT" }) {
+        const std::wstring text = languageText(2052, key);
+        EXPECT_NE(text.find(word), std::wstring::npos) << vkey::narrow(text);
+        EXPECT_EQ(text.find(L"PIN"), std::wstring::npos) << vkey::narrow(text);
+    }
+}
 
 TEST_F(ProviderModule, RealPinDialogInTheUsersLanguage)
 {

@@ -115,21 +115,29 @@ TEST(MonitorLogic, OneNoticePerKeyThatLeftOrArrived)
 {
     const Notice out1 { 1, kDeviceRemoval }, out3 { 3, kDeviceRemoval };
     const Notice in1 { 1, kDeviceArrival }, in3 { 3, kDeviceArrival }, in4 { 4, kDeviceArrival };
+    const auto plugged = [](std::vector<std::uint32_t> slots) {
+        std::vector<Presence> keys;
+        for (std::uint32_t slot : slots)
+            keys.push_back({ slot, 0 });
+        return keys;
+    };
     struct Case {
-        std::vector<std::uint32_t> before, after;
+        std::vector<Presence> before, after;
         std::vector<Notice> expected;
     };
     const Case cases[] = {
         { {}, {}, {} },
-        { { 1, 2 }, { 2, 1 }, {} },
-        { {}, { 3, 1 }, { in1, in3 } },
-        { { 1, 2, 3 }, { 2 }, { out1, out3 } },
-        { { 1, 2 }, { 2, 4 }, { out1, in4 } },
-        { { 3, 3, 1 }, { 4, 1, 4 }, { out3, in4 } },
+        { plugged({ 1, 2 }), plugged({ 2, 1 }), {} },
+        { {}, plugged({ 3, 1 }), { in1, in3 } },
+        { plugged({ 1, 2, 3 }), plugged({ 2 }), { out1, out3 } },
+        { plugged({ 1, 2 }), plugged({ 2, 4 }), { out1, in4 } },
+        { plugged({ 3, 3, 1 }), plugged({ 4, 1, 4 }), { out3, in4 } },
+        // A key put in again: it left and arrived.
+        { { { 1, 7 }, { 3, 9 } }, { { 1, 8 }, { 3, 9 } }, { out1, in1 } },
+        { { { 1, 7 }, { 3, 9 } }, { { 3, 5 }, { 1, 0 }, { 4, 2 } }, { out1, out3, in1, in3, in4 } },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(keyChanges(c.before, c.after), c.expected)
-            << ::testing::PrintToString(c.before) << " -> " << ::testing::PrintToString(c.after);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(keyChanges(cases[i].before, cases[i].after), cases[i].expected) << "case " << i;
 }
 
 TEST(MonitorLogic, OnlyStopAsFirstArgumentStops)
@@ -168,6 +176,27 @@ TEST_F(DeviceMonitor, PostsOneNoticePerKeyThatArrivesOrLeaves)
     keys.plug(5, test::VirtualKeys::makeKey("PLW0000000000005", "QT000005"));
     keys.plug(6, test::VirtualKeys::makeKey("PLW0000000000006", "QT000006"));
     EXPECT_EQ(listener.collect(2), (Notices { kArrival[0], kArrival[0] }));
+}
+
+TEST_F(DeviceMonitor, AKeyEditedFromTheCommandLineLeavesAndArrivesAgain)
+{
+    const auto z7vkey = [](const std::vector<std::wstring>& arguments) {
+        const auto finished = test::runProgram(L"z7vkey.exe", test::commandLine(arguments));
+        EXPECT_EQ(finished.exitCode, 0u) << finished.errors;
+    };
+    z7vkey({ L"plug", L"1", L"--serial", L"PLW0000000000001", L"--device", L"QT000001" });
+    startMonitor();
+
+    z7vkey({ L"add-cert", L"1", L"C-RSA", L"1", test::fixturePath(L"rsa2048.der") });
+    EXPECT_EQ(listener.collect(2), (Notices { kRemoval[0], kArrival[0] }));
+    z7vkey({ L"add-pair", L"1", L"C-RSA", L"2" });
+    EXPECT_EQ(listener.collect(2), (Notices { kRemoval[0], kArrival[0] }));
+
+    // The key's own writes (a label through the token library) are no new insertion.
+    const auto written = test::runProgram(L"store_writer.exe", L"1 3 L");
+    EXPECT_EQ(written.exitCode, 0u) << written.output;
+    EXPECT_EQ(keys.read(1).label, "L2");
+    EXPECT_EQ(listener.collect(0), Notices {});
 }
 
 TEST_F(DeviceMonitor, ServiceEventRescansAndLogsUntilStopped)

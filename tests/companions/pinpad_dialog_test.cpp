@@ -278,3 +278,79 @@ TEST_F(DialogPinpad, RealConfirmationAnsweredYesOrNo)
         EXPECT_EQ(result, std::wstring(answer) == L"Yes" ? 0u : kPadCancelled);
     }
 }
+
+namespace {
+
+// The texts of a dialog's static controls, joined by line ends.
+std::wstring staticTexts(HWND dialog)
+{
+    std::wstring texts;
+    for (HWND child = FindWindowExW(dialog, nullptr, L"Static", nullptr); child;
+         child = FindWindowExW(dialog, child, L"Static", nullptr))
+        if (const std::wstring text = textOf(child); !text.empty())
+            texts += (texts.empty() ? L"" : L"\n") + text;
+    return texts;
+}
+
+} // namespace
+
+TEST_F(DialogPinpad, RealWrongPinIsToldWithTheTriesLeftThenReturned)
+{
+    keys.plug(kSlot, VirtualKeys::makeKey("PLW0000000000001", "QT000001"));
+    setLanguage(1033);
+    std::wstring caption, message;
+    bool noticeClosed = false;
+    User user([&](HWND dialog) {
+        SendMessageW(FindWindowExW(dialog, nullptr, L"Edit", nullptr), WM_SETTEXT, 0,
+            reinterpret_cast<LPARAM>(L"11111111"));
+        SendMessageW(button(dialog, L"OK"), BM_CLICK, 0, 0);
+        if (!closes(dialog))
+            return;
+        HWND notice = waitForDialog();
+        if (!notice)
+            return;
+        caption = textOf(notice);
+        message = staticTexts(notice);
+        SendMessageW(button(notice, L"OK"), BM_CLICK, 0, 0);
+        noticeClosed = closes(notice);
+    });
+
+    auto block = makeBlock<PadParam>(PadUseCheckPin);
+    const std::uint32_t result = runPad(block);
+    user.finish();
+    ASSERT_TRUE(user.found());
+    EXPECT_EQ(caption, L"Verify U-shield PIN");
+    EXPECT_EQ(message, L"Wrong PIN. Tries left: 5.");
+    EXPECT_TRUE(noticeClosed) << "the message waits for its OK";
+    EXPECT_EQ(result, 0xE0110015u) << "the token's result once the message is closed";
+    EXPECT_EQ(keys.read(kSlot).tries, 5);
+}
+
+TEST_F(DialogPinpad, RealLockedKeyIsToldInsteadOfAskingForThePin)
+{
+    auto key = VirtualKeys::makeKey("PLW0000000000001", "QT000001");
+    key.tries = 0;
+    keys.plug(kSlot, key);
+    std::uint32_t chinese = 0;
+    ASSERT_EQ(param(&chinese, 0), 0u);
+    std::wstring caption, message;
+    bool hasEdit = true;
+    User user([&](HWND dialog) {
+        caption = textOf(dialog);
+        message = staticTexts(dialog);
+        hasEdit = FindWindowExW(dialog, nullptr, L"Edit", nullptr) != nullptr;
+        SendMessageW(button(dialog, L"确定"), BM_CLICK, 0, 0);
+        closes(dialog);
+    });
+
+    auto block = makeBlock<PadParam>(PadUseChangePin);
+    const std::uint32_t result = runPad(block);
+    user.finish();
+    ASSERT_TRUE(user.found());
+    EXPECT_FALSE(user.leftOpen());
+    EXPECT_FALSE(hasEdit) << "no PIN is asked for";
+    EXPECT_EQ(caption, L"修改U盾口令");
+    EXPECT_EQ(message, L"U盾已被锁定，不能再验证口令，请与银行联系。");
+    EXPECT_EQ(result, token::kWrongPinBase);
+    EXPECT_TRUE(keys.calls().empty()) << "the token is not called";
+}

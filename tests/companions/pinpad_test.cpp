@@ -24,6 +24,18 @@ std::string indicatorLine(const char* use, std::uint32_t user, std::uint32_t res
         + "\tresult=" + hex(result);
 }
 
+std::string noticeLine(
+    const char* kind, unsigned tries, const std::string& caption, const std::string& text)
+{
+    return std::string("notice\tkind=") + kind + "\ttries=" + std::to_string(tries)
+        + "\tcaption=" + caption + "\ttext=" + text;
+}
+
+const char* useTypeName(PadUseType use)
+{
+    return use == PadUseCheckPin ? "check" : use == PadUseChangePin ? "change" : "init";
+}
+
 class ScriptedPinpad : public PinpadTest {
 protected:
     void plugKey(const std::string& pin, std::uint8_t tries = 6)
@@ -66,6 +78,7 @@ TEST_F(ScriptedPinpad, CheckPinAnswersAndTheirResults)
         { "PIN over 64 bytes", "52525252", "pin " + std::string(65, '5'), true,
             token::kUserCancelled, 0, false, 6 },
     };
+    setLanguage(1033);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plugKey(c.keyPin);
@@ -81,7 +94,70 @@ TEST_F(ScriptedPinpad, CheckPinAnswersAndTheirResults)
         EXPECT_EQ(called("QuillT_Login"), c.tokenCalled);
         EXPECT_EQ(keys.read(kSlot).tries, c.triesAfter);
         EXPECT_TRUE(keys.remainingAnswers().empty());
-        EXPECT_EQ(keys.shown(), std::vector<std::string> { indicatorLine("check", 2, c.result) });
+        std::vector<std::string> shown { indicatorLine("check", 2, c.result) };
+        if (c.triesAfter < 6) // a wrong PIN is told before the run ends
+            shown.insert(shown.begin(),
+                noticeLine("wrong-pin", 5, "Verify U-shield PIN", "Wrong PIN. Tries left: 5."));
+        EXPECT_EQ(keys.shown(), shown);
+    }
+}
+
+TEST_F(ScriptedPinpad, TellsAWrongPinWithTheTriesLeftAndRefusesALockedKey)
+{
+    struct Case {
+        const char* name;
+        PadUseType use;
+        std::uint8_t tries; // before the run
+        const char* answer;
+        std::uint32_t language;
+        std::uint32_t result;
+        std::string notice; // the shown.log line before the indicator's; "" none
+        bool asked; // the answer was taken and the token called
+    };
+    const std::string verify = "\tcaption=Verify U-shield PIN\ttext=";
+    const std::string change = "\tcaption=修改U盾口令\ttext=";
+    const Case cases[] = {
+        { "wrong PIN, tries left", PadUseCheckPin, 4, "pin 11111111", 1033, 0xE0110013,
+            "notice\tkind=wrong-pin\ttries=3" + verify + "Wrong PIN. Tries left: 3.", true },
+        { "wrong old PIN, tries left, Chinese", PadUseChangePin, 6, "pins 11111111 24681357", 2052,
+            0xE0110015,
+            "notice\tkind=wrong-pin\ttries=5" + change + "口令错误，您还可以尝试 5 次。", true },
+        { "wrong PIN on the last try", PadUseCheckPin, 1, "pin 11111111", 1033, 0xE0110010,
+            "notice\tkind=now-locked\ttries=0" + verify
+                + "Wrong PIN. The U-shield is now locked. Please contact your bank.",
+            true },
+        { "wrong old PIN on the last try", PadUseChangePin, 1, "pins 11111111 24681357", 2052,
+            0xE0110010,
+            "notice\tkind=now-locked\ttries=0" + change + "口令错误，U盾已被锁定，请与银行联系。",
+            true },
+        { "locked key: nothing asked", PadUseCheckPin, 0, "pin 52525252", 1033, 0xE0110010,
+            "notice\tkind=locked\ttries=0" + verify
+                + "The U-shield is locked and takes no PIN. Please contact your bank.",
+            false },
+        { "locked key: no change asked", PadUseChangePin, 0, "pins 52525252 24681357", 2052,
+            0xE0110010,
+            "notice\tkind=locked\ttries=0" + change + "U盾已被锁定，不能再验证口令，请与银行联系。",
+            false },
+        { "right PIN", PadUseCheckPin, 2, "pin 52525252", 1033, 0, "", true },
+        { "initialise ignores the tries", PadUseInitDevice, 0, "pin 86420975", 1033, 0, "", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugKey("52525252", c.tries);
+        setLanguage(c.language);
+        keys.clearLogs();
+        keys.queueAnswers({ c.answer });
+        const std::uint32_t user = c.use == PadUseInitDevice ? 0 : token::kUserPin;
+        auto block = makeBlock<PadParam>(c.use, user);
+
+        EXPECT_EQ(runPad(block), c.result);
+        EXPECT_TRUE(pinFieldsZero(block));
+        std::vector<std::string> shown { indicatorLine(useTypeName(c.use), user, c.result) };
+        if (!c.notice.empty())
+            shown.insert(shown.begin(), c.notice);
+        EXPECT_EQ(keys.shown(), shown);
+        EXPECT_EQ(keys.remainingAnswers().empty(), c.asked);
+        EXPECT_EQ(keys.calls().empty(), !c.asked) << "the token is called only when asked";
     }
 }
 

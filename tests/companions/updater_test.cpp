@@ -80,6 +80,16 @@ std::wstring textOf(HWND window)
     return text;
 }
 
+// The text of the tool's button that starts the updater, in that language.
+std::wstring toolButtonText(DWORD language)
+{
+    const std::wstring file
+        = test::binFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+    wchar_t text[256] = {};
+    GetPrivateProfileStringW(L"IDD_DIALOG_USHIELD", L"1012", L"", text, 256, file.c_str());
+    return text;
+}
+
 } // namespace
 
 TEST(Updater, InScriptedModeLogsTheStateAndShowsNothing)
@@ -103,7 +113,7 @@ TEST(Updater, SaysTheInstallationIsCurrentInTheUsersLanguage)
     const Case cases[] = {
         { std::nullopt, L"Online Update", english, L"OK" }, // no LangId: 1033
         { 0, L"Online Update", english, L"OK" },
-        { 2052, L"在线更新", L"您的U盾软件已是最新版本，无需更新。", L"确定" },
+        { 2052, L"在线升级", L"您的U盾软件已是最新版本，无需更新。", L"确定" },
         { 1041, L"Online Update", english, L"OK" }, // no language file: English
     };
     test::VirtualKeys keys; // no answers.txt: not scripted
@@ -119,6 +129,9 @@ TEST(Updater, SaysTheInstallationIsCurrentInTheUsersLanguage)
         }
         ASSERT_TRUE(dialog) << "no dialog shown";
         EXPECT_EQ(textOf(dialog), c.title);
+        const std::wstring button = toolButtonText(c.language == 2052u ? 2052 : 1033);
+        EXPECT_EQ(CompareStringOrdinal(c.title, -1, button.c_str(), -1, TRUE), CSTR_EQUAL)
+            << "the title names the tool's button " << vkey::narrow(button);
         EXPECT_EQ(textOf(GetDlgItem(dialog, IDC_UPDATE_MESSAGE)), c.message);
         EXPECT_EQ(textOf(GetDlgItem(dialog, IDOK)), c.ok);
 

@@ -135,8 +135,8 @@ TEST_F(VkeyTool, PlugsTheDemoKeyOnce)
     auto demo = z7vkey({ L"demo", L"2", fixtureFolder() });
     ASSERT_EQ(demo.exitCode, 0u) << demo.errors;
     const auto key = keys.read(2);
-    EXPECT_EQ(key.serial, "PLW2026000000001");
-    EXPECT_EQ(key.device, "QT2026A1");
+    EXPECT_EQ(key.serial, "PLW2026000000002");
+    EXPECT_EQ(key.device, "QT2026A2");
     EXPECT_EQ(key.label, "我的U盾");
     EXPECT_EQ(key.pin, "52525252");
     EXPECT_EQ(key.languageMask, 0x0300);
@@ -153,6 +153,72 @@ TEST_F(VkeyTool, PlugsTheDemoKeyOnce)
     EXPECT_EQ(z7vkey({ L"demo", L"2", fixtureFolder(), L"--force" }).exitCode, 0u);
     EXPECT_EQ(z7vkey({ L"demo", L"4", keys.folder() }).exitCode, 2u) << "no fixtures there";
     EXPECT_FALSE(slotFileExists(keys.folder(), 4)) << "a failed demo plugs nothing";
+}
+
+TEST_F(VkeyTool, EveryKeyMadeGetsASerialAndDeviceOfItsOwn)
+{
+    // Demo keys take their slot's number, or the next one no other key has.
+    auto taken = test::VirtualKeys::makeKey("PLW2026000000003", "QT000009");
+    keys.plug(9, taken);
+    struct Case {
+        const wchar_t* slot;
+        const char* serial;
+        const char* device;
+    };
+    const Case demos[] = {
+        { L"1", "PLW2026000000001", "QT2026A1" }, { L"2", "PLW2026000000002", "QT2026A2" },
+        { L"3", "PLW2026000000004", "QT2026A4" }, // 3 is slot 9's serial
+        { L"4", "PLW2026000000005", "QT2026A5" }, // 4 is slot 3's now
+    };
+    for (const Case& c : demos) {
+        SCOPED_TRACE(vkey::narrow(c.slot));
+        const auto demo = z7vkey({ L"demo", c.slot, fixtureFolder() });
+        ASSERT_EQ(demo.exitCode, 0u) << demo.errors;
+        const auto key = keys.read(std::stoul(c.slot));
+        EXPECT_EQ(key.serial, c.serial);
+        EXPECT_EQ(key.device, c.device);
+    }
+    EXPECT_EQ(z7vkey({ L"demo", L"2", fixtureFolder(), L"--force" }).exitCode, 0u);
+    EXPECT_EQ(keys.read(2).serial, "PLW2026000000002") << "a key it replaces is no other key";
+
+    // A plugged key may not take the serial or device name of a key in another slot.
+    const auto sameSerial
+        = z7vkey({ L"plug", L"6", L"--serial", L"PLW2026000000001", L"--device", L"QT000006" });
+    EXPECT_EQ(sameSerial.exitCode, 2u);
+    EXPECT_NE(sameSerial.errors.find("already the serial of the key in slot 1"), std::string::npos)
+        << sameSerial.errors;
+    const auto sameDevice
+        = z7vkey({ L"plug", L"6", L"--serial", L"PLW0000000000006", L"--device", L"QT2026A2" });
+    EXPECT_EQ(sameDevice.exitCode, 2u);
+    EXPECT_NE(
+        sameDevice.errors.find("already the device name of the key in slot 2"), std::string::npos)
+        << sameDevice.errors;
+    EXPECT_FALSE(slotFileExists(keys.folder(), 6));
+    EXPECT_EQ(z7vkey({ L"plug", L"1", L"--serial", L"PLW2026000000001", L"--device", L"QT2026A1",
+                         L"--force" })
+                  .exitCode,
+        0u)
+        << "a key may keep the serial of the key it replaces";
+}
+
+TEST_F(VkeyTool, EveryWriteIsANewInsertionOfTheKey)
+{
+    ASSERT_EQ(z7vkey({ L"plug", L"1", L"--serial", L"PLW0000000000001", L"--device", L"QT000001" })
+                  .exitCode,
+        0u);
+    std::vector<std::uint32_t> seen { keys.read(1).insertion };
+    EXPECT_NE(seen.back(), 0u);
+    const std::vector<std::wstring> edits[] = {
+        { L"add-cert", L"1", L"C-RSA", L"1", test::fixturePath(L"rsa2048.der") },
+        { L"add-pair", L"1", L"C-RSA", L"2" },
+        { L"plug", L"1", L"--serial", L"PLW0000000000001", L"--device", L"QT000001", L"--force" },
+    };
+    for (const auto& edit : edits) {
+        ASSERT_EQ(z7vkey(edit).exitCode, 0u) << vkey::narrow(edit[0]);
+        const std::uint32_t insertion = keys.read(1).insertion;
+        EXPECT_NE(insertion, seen.back()) << vkey::narrow(edit[0]);
+        seen.push_back(insertion);
+    }
 }
 
 TEST_F(VkeyTool, RefusesToReplaceAKeyAndReportsWhatFails)

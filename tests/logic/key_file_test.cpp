@@ -21,6 +21,7 @@ const char kSample[] = "# demo\n"
                        "pin=12345678\n"
                        "tries=4\n"
                        "maxtries=6\n"
+                       "insertion=4000000000\n"
                        "container=Box-1\r\n"
                        "exchange.public=0102\n"
                        "exchange.cert=30820001\n"
@@ -39,6 +40,7 @@ TEST(KeyFile, ParsesEveryFieldAndRoundTrips)
     EXPECT_EQ(key->count, 3);
     EXPECT_EQ(key->languageMask, 0x0301);
     EXPECT_EQ(key->tries, 4);
+    EXPECT_EQ(key->insertion, 4000000000u);
     ASSERT_EQ(key->containers.size(), 2u);
     EXPECT_EQ(key->containers[0].name, "Box-1");
     EXPECT_EQ(key->containers[0].exchange.certificate.size(), 4u);

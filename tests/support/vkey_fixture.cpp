@@ -44,7 +44,7 @@ vkey::VirtualKey VirtualKeys::read(std::uint32_t slot) const
 
 void VirtualKeys::writeRaw(const wchar_t* name, const std::string& bytes)
 {
-    ASSERT_TRUE(vkey::writeFileAtomically(folder() + L"\\" + name, bytes));
+    ASSERT_TRUE(vkey::writeStateFile(name, bytes));
 }
 
 void VirtualKeys::setFaults(const std::string& lines) { writeRaw(L"faults.txt", lines); }
@@ -63,14 +63,14 @@ std::vector<std::string> VirtualKeys::calls() const { return lines(L"calls.log")
 
 void VirtualKeys::clearLogs()
 {
-    DeleteFileW((folder() + L"\\shown.log").c_str());
-    DeleteFileW((folder() + L"\\calls.log").c_str());
+    vkey::removeStateFile(L"shown.log");
+    vkey::removeStateFile(L"calls.log");
 }
 
 std::vector<std::string> VirtualKeys::lines(const wchar_t* name) const
 {
     std::vector<std::string> out;
-    auto bytes = vkey::readFileBytes(folder() + L"\\" + name);
+    auto bytes = vkey::readStateFile(name);
     if (!bytes)
         return out;
     std::size_t at = 0;
