@@ -50,6 +50,14 @@ HRESULT unregisterServer(const ServerScripts& scripts)
     const std::wstring path = modulePath();
     if (path.empty())
         return HRESULT_FROM_WIN32(GetLastError());
+    // The keys first: a type library registration that is already gone must not keep
+    // them in place.
+    const auto replacements = withModule(scripts, path);
+    for (auto it = scripts.resources.rbegin(); it != scripts.resources.rend(); ++it) {
+        const HRESULT result = applyScriptResource(moduleInstance(), *it, replacements, false);
+        if (FAILED(result))
+            return result;
+    }
     com_ptr<ITypeLib> library;
     HRESULT result = loadOwnTypeLibrary(path, library.put());
     if (FAILED(result))
@@ -60,17 +68,7 @@ HRESULT unregisterServer(const ServerScripts& scripts)
         return result;
     const TLIBATTR a = *attributes;
     library->ReleaseTLibAttr(attributes);
-    result = UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
-    if (FAILED(result))
-        return result;
-
-    const auto replacements = withModule(scripts, path);
-    for (auto it = scripts.resources.rbegin(); it != scripts.resources.rend(); ++it) {
-        result = applyScriptResource(moduleInstance(), *it, replacements, false);
-        if (FAILED(result))
-            return result;
-    }
-    return S_OK;
+    return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
 }
 
 } // namespace z7::com

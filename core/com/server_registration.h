@@ -20,7 +20,7 @@ struct ServerScripts {
 // Applies the scripts, then registers the type library. The first failure is returned
 // as it is.
 HRESULT registerServer(const ServerScripts& scripts);
-// Unregisters the type library, then removes what the scripts added, last script first.
+// Removes what the scripts added, last script first, then unregisters the type library.
 HRESULT unregisterServer(const ServerScripts& scripts);
 
 // Switches the calling thread's locale for the lifetime of the object.
