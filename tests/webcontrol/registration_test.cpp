@@ -156,3 +156,29 @@ TEST_F(ControlRegistrationTest, ModulePathIsWrittenAsItIs)
     ASSERT_EQ(test::regsvr32(true, copy), 0u);
     expectUnregistered();
 }
+
+TEST(ControlModule, NamesItselfAndItsVersion)
+{
+    const std::wstring path = test::controlPath();
+    DWORD ignored = 0;
+    std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        return VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)
+            ? std::wstring(value)
+            : std::wstring(L"<none>");
+    };
+    EXPECT_EQ(text(L"OriginalFilename"), L"plw_qmxusbkey.dll");
+    EXPECT_EQ(text(L"FileVersion"), L"1.0.0.22");
+    EXPECT_EQ(text(L"OLESelfRegister"), L"");
+
+    unique_hmodule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(module);
+    wchar_t name[64] = {};
+    EXPECT_GT(LoadStringW(module.get(), 100, name, 64), 0);
+    EXPECT_STREQ(name, L"plw_qmxusbkey");
+}
