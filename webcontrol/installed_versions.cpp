@@ -12,8 +12,8 @@ constexpr const wchar_t kControlKey[] = L"SoftWare\\Korvanet\\193Z7_PLW";
 std::optional<std::wstring> installedVersion(const wchar_t* valueName)
 {
     unique_hkey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kControlKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
-            key.put())
+    if (RegOpenKeyExW(
+            HKEY_LOCAL_MACHINE, kControlKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put())
         != ERROR_SUCCESS)
         return std::nullopt;
     return readString(key.get(), valueName, kVersionCapacity * sizeof(wchar_t));

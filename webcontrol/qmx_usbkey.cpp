@@ -77,7 +77,10 @@ HRESULT CQMXUSBKey::notOffered(const char* message, LONG* pulRet)
     return call.finish(pulRet);
 }
 
-STDMETHODIMP CQMXUSBKey::CustInitCard(LONG* pulRet) { return notOffered(message::kOtherDot, pulRet); }
+STDMETHODIMP CQMXUSBKey::CustInitCard(LONG* pulRet)
+{
+    return notOffered(message::kOtherDot, pulRet);
+}
 
 STDMETHODIMP CQMXUSBKey::ChangePin(LONG* pulRet) { return notOffered(message::kOther, pulRet); }
 

@@ -17,8 +17,8 @@ STDMETHODIMP CQMXUSBKey::RegisterCert(LONG* pulRet)
     KeySession session(controlModules());
     if (!findControlKey(session, call))
         return call.finish();
-    const std::string deviceName = device_record::readText(session.record(),
-        device_record::full::kDeviceName, device_record::kDeviceNameLength);
+    const std::string deviceName = device_record::readText(
+        session.record(), device_record::full::kDeviceName, device_record::kDeviceNameLength);
     registerKeyCertificates(com::serverCsp(), session.slot(), deviceName);
     session.release();
     return call.finish(pulRet);

@@ -155,7 +155,8 @@ private:
         }
         if (is(type, "d")) {
             value.isNumber = true;
-            return number(data->text, value.number) || (fail("bad number '" + data->text + "'"), false);
+            return number(data->text, value.number)
+                || (fail("bad number '" + data->text + "'"), false);
         }
         return fail("unknown value type"), false;
     }
@@ -175,7 +176,8 @@ private:
             if (c >= '0' && c <= '9')
                 digit = static_cast<unsigned>(c - '0');
             else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c)))
-                digit = static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                digit
+                    = static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
             else
                 return false;
             v = v * base + digit;

@@ -12,13 +12,13 @@ CspBinding* g_binding = nullptr;
 
 CspBinding& serverCsp()
 {
-    if (auto* bound = static_cast<CspBinding*>(
-            InterlockedCompareExchangePointer(reinterpret_cast<void**>(&g_binding), nullptr, nullptr)))
+    if (auto* bound = static_cast<CspBinding*>(InterlockedCompareExchangePointer(
+            reinterpret_cast<void**>(&g_binding), nullptr, nullptr)))
         return *bound;
     auto* made = new CspBinding();
     // Two apartments may bind at once: the first binding stays.
-    if (auto* first = static_cast<CspBinding*>(
-            InterlockedCompareExchangePointer(reinterpret_cast<void**>(&g_binding), made, nullptr))) {
+    if (auto* first = static_cast<CspBinding*>(InterlockedCompareExchangePointer(
+            reinterpret_cast<void**>(&g_binding), made, nullptr))) {
         delete made;
         return *first;
     }

@@ -6,11 +6,11 @@
 
 #include <oleauto.h>
 
-
 namespace z7::com {
 namespace {
 
-std::map<std::string, std::wstring> withModule(const ServerScripts& scripts, const std::wstring& path)
+std::map<std::string, std::wstring> withModule(
+    const ServerScripts& scripts, const std::wstring& path)
 {
     std::map<std::string, std::wstring> replacements = scripts.replacements;
     replacements["MODULE"] = path;

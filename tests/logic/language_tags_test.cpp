@@ -33,10 +33,10 @@ TEST(LanguageTags, TagsMatchIgnoringCaseOverTheirWholeLength)
         std::string text;
         std::optional<std::uint16_t> index;
     } cases[] = {
-        { "zh_CN", 0 }, { "EN_us", 1 }, { "KK_KZ", 10 }, { "de_de", 7 },
-        { "en-US", std::nullopt }, { "", std::nullopt }, { "en_US ", std::nullopt },
-        { "en_U", std::nullopt }, { std::string("en_US\0x", 7), std::nullopt },
-        { std::string("en_US\0", 6), std::nullopt }, { std::string(1 << 20, 'e'), std::nullopt },
+        { "zh_CN", 0 }, { "EN_us", 1 }, { "KK_KZ", 10 }, { "de_de", 7 }, { "en-US", std::nullopt },
+        { "", std::nullopt }, { "en_US ", std::nullopt }, { "en_U", std::nullopt },
+        { std::string("en_US\0x", 7), std::nullopt }, { std::string("en_US\0", 6), std::nullopt },
+        { std::string(1 << 20, 'e'), std::nullopt },
         { "\xC5N_US", std::nullopt }, // no case folding beyond ASCII
     };
     for (const Case& c : cases)
@@ -45,7 +45,8 @@ TEST(LanguageTags, TagsMatchIgnoringCaseOverTheirWholeLength)
 
 TEST(LanguageTags, IndexToLanguageIdentifier)
 {
-    const std::uint16_t expected[] = { 2052, 1033, 1028, 1049, 1036, 1057, 1041, 1031, 1025, 1042, 1087 };
+    const std::uint16_t expected[]
+        = { 2052, 1033, 1028, 1049, 1036, 1057, 1041, 1031, 1025, 1042, 1087 };
     for (std::uint32_t i = 0; i < 11; ++i)
         EXPECT_EQ(langIdOfIndex(i), expected[i]) << i;
     EXPECT_EQ(langIdOfIndex(11), 1028);

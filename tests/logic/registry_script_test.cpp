@@ -82,8 +82,9 @@ TEST(RegistryScript, ClassScriptOfTheWebControl)
     std::vector<std::string> names;
     for (const auto& k : clsid->subkeys)
         names.push_back(k.name);
-    EXPECT_EQ(names, (std::vector<std::string> { "ProgID", "VersionIndependentProgID",
-                         "Programmable", "InprocServer32", "TypeLib" }));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "ProgID", "VersionIndependentProgID", "Programmable", "InprocServer32", "TypeLib" }));
 }
 
 TEST(RegistryScript, AppIdScriptOfTheWebControl)
@@ -104,9 +105,10 @@ TEST(RegistryScript, AppIdScriptOfTheWebControl)
 
 TEST(RegistryScript, QuotingNumbersAndRoots)
 {
-    const auto script = parseRegistryScript("HKCU { 'It''s { a } key' = s 'a = ''b''' { val n = d 0x10 "
-                                            "val '%%PATH%%' = d '7' } }\nHKEY_LOCAL_MACHINE { K }",
-        {});
+    const auto script
+        = parseRegistryScript("HKCU { 'It''s { a } key' = s 'a = ''b''' { val n = d 0x10 "
+                              "val '%%PATH%%' = d '7' } }\nHKEY_LOCAL_MACHINE { K }",
+            {});
     ASSERT_TRUE(script);
     ASSERT_EQ(script->roots.size(), 2u);
     EXPECT_EQ(script->roots[0].root, RegistryRoot::CurrentUser);

@@ -178,7 +178,8 @@ RegisteredControl::~RegisteredControl() { regsvr32(true); }
 ProgramRun runScript(
     const wchar_t* script, const std::vector<std::wstring>& operations, bool companions)
 {
-    std::vector<std::wstring> arguments { L"//nologo", std::wstring(Z7_SCRIPT_DIR) + L"\\" + script };
+    std::vector<std::wstring> arguments { L"//nologo",
+        std::wstring(Z7_SCRIPT_DIR) + L"\\" + script };
     arguments.insert(arguments.end(), operations.begin(), operations.end());
     return runProgram(systemProgram(L"cscript.exe"), arguments, companions);
 }
@@ -201,8 +202,8 @@ SavedValue::SavedValue(HKEY root, const wchar_t* path, const wchar_t* name, REGS
 SavedValue::~SavedValue()
 {
     if (existed_)
-        RegSetValueExW(key_.get(), name_.c_str(), 0, type_, data_.data(),
-            static_cast<DWORD>(data_.size()));
+        RegSetValueExW(
+            key_.get(), name_.c_str(), 0, type_, data_.data(), static_cast<DWORD>(data_.size()));
     else
         RegDeleteValueW(key_.get(), name_.c_str());
 }

@@ -44,8 +44,8 @@ private:
 };
 
 // A script of tests/webcontrol/scripts run by the 64-bit cscript with these operations.
-ProgramRun runScript(const wchar_t* script, const std::vector<std::wstring>& operations,
-    bool companions = true);
+ProgramRun runScript(
+    const wchar_t* script, const std::vector<std::wstring>& operations, bool companions = true);
 
 // One registry value (in the view `view`, 0 for the process's own) saved when the
 // object is made and put back (or removed again) when it goes.

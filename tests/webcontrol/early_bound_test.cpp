@@ -45,8 +45,8 @@ std::string storedBytes(BSTR text)
     const int n = WideCharToMultiByte(
         CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), bytes.data(), n,
-        nullptr, nullptr);
+    WideCharToMultiByte(
+        CP_ACP, 0, text, static_cast<int>(SysStringLen(text)), bytes.data(), n, nullptr, nullptr);
     return bytes;
 }
 
@@ -70,10 +70,7 @@ unique_bstr bstr(const std::wstring& text)
 
 class EarlyBoundTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        registration = new test::RegisteredControl();
-    }
+    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
     static void TearDownTestSuite()
     {
         delete registration;
@@ -159,7 +156,8 @@ TEST_F(EarlyBoundTest, UnassignedDispatchIdentifiersAreNoMembers)
     VARIANT result;
     VariantInit(&result);
     for (DISPID id : { 3, 4, 5, 11, 12, 14, 20, 0, -1 }) {
-        EXPECT_EQ(control->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+        EXPECT_EQ(
+            control->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND)
             << id;
     }
@@ -177,7 +175,8 @@ TEST_F(EarlyBoundTest, UnassignedDispatchIdentifiersAreNoMembers)
 TEST_F(EarlyBoundTest, ObjectSafetyAnswers)
 {
     com_ptr<IObjectSafety> safety;
-    ASSERT_EQ(control->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(safety.put())), S_OK);
+    ASSERT_EQ(
+        control->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(safety.put())), S_OK);
     DWORD supported = 9, enabled = 9;
     EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled), S_OK);
     EXPECT_EQ(supported, 3u);
@@ -265,13 +264,16 @@ TEST_F(EarlyBoundTest, HelpStringsOfTheRegisteredTypeLibrary)
         EXPECT_EQ(holder->GetDocumentation(index, name.put(), text.put(), nullptr, nullptr), S_OK);
         return std::pair(vkey::narrow(name.get() ? name.get() : L""), storedBytes(text.get()));
     };
-    EXPECT_EQ(help(library, -1), std::pair(std::string("plw_qmxusbkeyLib"), gbk("plw_qmxusbkey 1.0 类型库")));
+    EXPECT_EQ(help(library, -1),
+        std::pair(std::string("plw_qmxusbkeyLib"), gbk("plw_qmxusbkey 1.0 类型库")));
 
     com_ptr<ITypeInfo> interfaceInfo, classInfo;
     ASSERT_EQ(library->GetTypeInfoOfGuid(IID_IQMXUSBKey, interfaceInfo.put()), S_OK);
     ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_QMXUSBKey, classInfo.put()), S_OK);
-    EXPECT_EQ(help(interfaceInfo, MEMBERID_NIL), std::pair(std::string("IQMXUSBKey"), gbk("IQMXUSBKey 接口")));
-    EXPECT_EQ(help(classInfo, MEMBERID_NIL), std::pair(std::string("QMXUSBKey"), gbk("QMXUSBKey Class")));
+    EXPECT_EQ(help(interfaceInfo, MEMBERID_NIL),
+        std::pair(std::string("IQMXUSBKey"), gbk("IQMXUSBKey 接口")));
+    EXPECT_EQ(
+        help(classInfo, MEMBERID_NIL), std::pair(std::string("QMXUSBKey"), gbk("QMXUSBKey Class")));
     for (const Member& m : kMembers)
         EXPECT_EQ(help(interfaceInfo, m.id), std::pair(vkey::narrow(m.name), gbk(m.help)));
 
@@ -327,10 +329,12 @@ TEST_F(EarlyBoundTest, AggregatedTheOrdinaryComWay)
     EXPECT_EQ(outer.references, 1u) << "the inner unknown holds no reference on the outer";
     {
         com_ptr<IQMXUSBKey> through;
-        ASSERT_EQ(outer.QueryInterface(IID_IQMXUSBKey, reinterpret_cast<void**>(through.put())), S_OK);
+        ASSERT_EQ(
+            outer.QueryInterface(IID_IQMXUSBKey, reinterpret_cast<void**>(through.put())), S_OK);
         EXPECT_EQ(outer.references, 2u) << "interfaces count on the outer object";
         com_ptr<IUnknown> identity;
-        ASSERT_EQ(through->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.put())), S_OK);
+        ASSERT_EQ(
+            through->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.put())), S_OK);
         EXPECT_EQ(identity.get(), static_cast<IUnknown*>(&outer)) << "one identity: the outer's";
         LONG value = 1;
         EXPECT_EQ(through->get_LastError(&value), S_OK);

@@ -30,12 +30,13 @@ void collect(HKEY key, const std::wstring& at, Tree& tree)
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD nameLength = 256, type = 0, size = 0;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size)
+            != ERROR_SUCCESS)
             break;
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
         nameLength = 256;
-        RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-            &size);
+        RegEnumValueW(
+            key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
         data.resize(size / sizeof(wchar_t));
         while (!data.empty() && data.back() == L'\0')
             data.pop_back();
@@ -138,10 +139,11 @@ TEST_F(ControlRegistrationTest, RegistersExactlyTheListedKeysAndRemovesThemAgain
     expectUnregistered();
     ASSERT_TRUE(subtree(L"AppID")) << "the shared roots stay";
     unique_hkey clsidRoot;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, clsidRoot.put()), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, clsidRoot.put()), ERROR_SUCCESS);
     DWORD classes = 0;
-    RegQueryInfoKeyW(clsidRoot.get(), nullptr, nullptr, nullptr, &classes, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    RegQueryInfoKeyW(clsidRoot.get(), nullptr, nullptr, nullptr, &classes, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_GT(classes, 10u) << "other classes keep their keys";
 }
 

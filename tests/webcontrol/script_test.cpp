@@ -66,8 +66,8 @@ protected:
 
 bool called(const Lines& calls, const std::string& prefix)
 {
-    return std::any_of(calls.begin(), calls.end(),
-        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    return std::any_of(
+        calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 
 } // namespace
@@ -86,8 +86,7 @@ TEST_F(ControlScriptTest, AFailureRaisesItsCodeAndTextAndStaysInLastError)
         (Lines { std::string("GetMediaID!") + kNoKey, "LastError=-102", "SetWarningMsg=0",
             "LastError=0" }));
     EXPECT_EQ(script({ "GetMediaID", "LastError" }, true, L"control.vbs"),
-        (Lines { std::string("GetMediaID!") + kNoKey + "|" + kVersionedProgId,
-            "LastError=-102" }))
+        (Lines { std::string("GetMediaID!") + kNoKey + "|" + kVersionedProgId, "LastError=-102" }))
         << "VBScript sees the number, the text and the ProgID as the source";
 }
 
@@ -134,7 +133,8 @@ TEST_F(ControlScriptTest, MediaIdIsTheSerialUpToItsFirstNul)
     keys.plug(3, test::VirtualKeys::makeKey("ABC", "QT01"));
     EXPECT_EQ(script({ "GetMediaID", "LastError" }), (Lines { "GetMediaID=ABC", "LastError=0" }));
     keys.plug(3, test::VirtualKeys::makeKey("1234567890ABCDEF", "QT01"));
-    EXPECT_EQ(script({ "GetMediaID" }, true, L"control.vbs"), Lines { "GetMediaID=1234567890ABCDEF" });
+    EXPECT_EQ(
+        script({ "GetMediaID" }, true, L"control.vbs"), Lines { "GetMediaID=1234567890ABCDEF" });
 }
 
 // The installation's version values, saved and put back.
@@ -211,8 +211,8 @@ TEST_F(ControlScriptTest, LanguageAndCharsetListsFollowTheTableOrder)
     } cases[] = {
         { 0x0301, 0x0300, "zh_CN||en_US||ar_SA", "GBK||UTF-8" },
         { 0, 0x0200, "", "UTF-8" },
-        { 0xFFFF, 0xFCFF, "zh_CN||en_US||zh_TW||ru_RU||fr_FR||id_ID||ja_JP||de_DE||ar_SA||ko_KR||kk_KZ",
-            "" },
+        { 0xFFFF, 0xFCFF,
+            "zh_CN||en_US||zh_TW||ru_RU||fr_FR||id_ID||ja_JP||de_DE||ar_SA||ko_KR||kk_KZ", "" },
     };
     for (const Case& c : cases) {
         auto key = test::VirtualKeys::makeKey("SN", "D");
@@ -233,8 +233,8 @@ TEST_F(ControlScriptTest, LanguageAndCharsetListsFollowTheTableOrder)
 TEST_F(ControlScriptTest, SetLanguageWritesTheIndexOfAKnownTagOnly)
 {
     keys.plug(1, test::VirtualKeys::makeKey("SN", "D"));
-    EXPECT_EQ(script({ "SetLanguage:EN_us", "LastError" }),
-        (Lines { "SetLanguage=0", "LastError=0" }));
+    EXPECT_EQ(
+        script({ "SetLanguage:EN_us", "LastError" }), (Lines { "SetLanguage=0", "LastError=0" }));
     EXPECT_EQ(keys.read(1).languageIndex, 1);
 
     keys.clearLogs();
@@ -320,9 +320,10 @@ protected:
         link.pwszProvName = providerName.data();
         link.dwProvType = PROV_RSA_FULL;
         link.dwKeySpec = AT_KEYEXCHANGE;
-        ASSERT_TRUE(CertSetCertificateContextProperty(cert.get(), CERT_KEY_PROV_INFO_PROP_ID, 0, &link));
-        unique_certstore store(CertOpenStore(
-            CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"MY"));
+        ASSERT_TRUE(
+            CertSetCertificateContextProperty(cert.get(), CERT_KEY_PROV_INFO_PROP_ID, 0, &link));
+        unique_certstore store(
+            CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"MY"));
         ASSERT_TRUE(store);
         ASSERT_TRUE(CertAddCertificateContextToStore(
             store.get(), cert.get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
