@@ -63,6 +63,16 @@ public:
     }
     unique_bstr(const unique_bstr&) = delete;
     unique_bstr& operator=(const unique_bstr&) = delete;
+    unique_bstr(unique_bstr&& other) noexcept
+        : s_(other.release())
+    {
+    }
+    unique_bstr& operator=(unique_bstr&& other) noexcept
+    {
+        if (this != &other)
+            SysFreeString(std::exchange(s_, other.release()));
+        return *this;
+    }
     ~unique_bstr() { SysFreeString(s_); }
     BSTR get() const { return s_; }
     BSTR release() { return std::exchange(s_, nullptr); }

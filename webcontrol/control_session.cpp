@@ -1,0 +1,44 @@
+#include "control_session.h"
+
+#include <climits>
+
+namespace z7::web {
+
+bool findControlKey(KeySession& session, com::MemberCall& call)
+{
+    const KeyOutcome found = session.findSingleKey();
+    if (found.ok())
+        return true;
+    session.release();
+    call.fail(found);
+    return false;
+}
+
+std::wstring widenThreadAnsi(std::string_view text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, out.data(), n);
+    return out;
+}
+
+std::string narrowThreadAnsi(std::wstring_view text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int n
+        = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace z7::web
