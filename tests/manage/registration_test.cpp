@@ -128,7 +128,7 @@ TEST(ManageRegistration, Regsvr32WritesExactlyTheListedKeysAndUnregisteringRemov
     ASSERT_EQ(regsvr32(true), std::optional<DWORD>(0));
     const Snapshot before = snapshot();
     for (const wchar_t* kept : { L"CLSID", L"AppID" })
-        EXPECT_FALSE(before.at(L"").count(kept) == 0) << "shared folders exist beforehand";
+        EXPECT_EQ(before.at(L"").count(kept), 1u) << "unregistering keeps the shared folders";
 
     ASSERT_EQ(regsvr32(false), std::optional<DWORD>(0));
     EXPECT_EQ(added(before, snapshot()),
