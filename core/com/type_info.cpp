@@ -14,6 +14,8 @@ HRESULT TypeInfoHolder::get(LCID locale, ITypeInfo** out)
     if (!info_) {
         com_ptr<ITypeLib> library;
         HRESULT result = LoadRegTypeLib(libid_, major_, minor_, locale, library.put());
+        if (FAILED(result) && locale != libraryLocale_)
+            result = LoadRegTypeLib(libid_, major_, minor_, libraryLocale_, library.put());
         if (FAILED(result))
             return result;
         com_ptr<ITypeInfo> info;

@@ -1,8 +1,9 @@
 // IDispatch served from a registered type library: the type information of one dual
 // interface is loaded from the type library registered under its LIBID and version (for
-// the caller's locale) the first time a caller needs it, then kept until the module
-// answers that it can be unloaded. Late-bound calls therefore work only after
-// registration; DISPIDs, names and the member table come from the IDL alone.
+// the caller's locale, else for the library's own locale) the first time a caller needs
+// it, then kept until the module answers that it can be unloaded. Late-bound calls
+// therefore work only after registration; DISPIDs, names and the member table come from
+// the IDL alone.
 #pragma once
 
 #include <oaidl.h>
@@ -11,11 +12,16 @@ namespace z7::com {
 
 class TypeInfoHolder {
 public:
-    constexpr TypeInfoHolder(const GUID& libid, WORD major, WORD minor, const IID& iid)
+    // `libraryLocale`: the locale the library is registered under. The system finds a
+    // library for a caller's locale only under that locale, its language or locale 0, so
+    // a library registered for another locale (0x409) is looked up under it next.
+    constexpr TypeInfoHolder(
+        const GUID& libid, WORD major, WORD minor, const IID& iid, LCID libraryLocale = 0)
         : libid_(libid)
         , major_(major)
         , minor_(minor)
         , iid_(iid)
+        , libraryLocale_(libraryLocale)
     {
     }
     TypeInfoHolder(const TypeInfoHolder&) = delete;
@@ -32,6 +38,7 @@ private:
     WORD major_;
     WORD minor_;
     const IID& iid_;
+    LCID libraryLocale_;
     // Raw on purpose: a static holder has nothing to run when the module unloads.
     ITypeInfo* info_ = nullptr;
 };
