@@ -55,8 +55,13 @@ Section
     StrCpy $9 $arg
     Goto next
     StrCmp $op "C " 0 next
+    !insertmacro Dispatch CheckATLVersion
     !insertmacro Dispatch DeleteRegKey
     !insertmacro Dispatch DeleteRegValue
+    !insertmacro Dispatch FindProc
+    !insertmacro Dispatch GetDllOwnerProcName
+    !insertmacro Dispatch GetSysVersion
+    !insertmacro Dispatch IsSupport64
     !insertmacro Dispatch ReadRegBin
     !insertmacro Dispatch ReadRegDWORD
     !insertmacro Dispatch ReadRegStr

@@ -21,8 +21,13 @@ const struct ExportCase {
     const char* name;
     std::optional<std::wstring> emptyStackResult;
 } kExports[] = {
+    { "CheckATLVersion", L"1" },
     { "DeleteRegKey", L"0" },
     { "DeleteRegValue", L"0" },
+    { "FindProc", L"632" },
+    { "GetDllOwnerProcName", L"OK" },
+    { "GetSysVersion", std::nullopt }, // checked to be a name below
+    { "IsSupport64", L"1" },
     { "ReadRegBin", L"0" },
     { "ReadRegDWORD", L"0" },
     { "ReadRegStr", L"0" },
@@ -48,7 +53,12 @@ TEST_F(PluginCalls, EveryExportOnAnEmptyStack)
         plugin.setVariable(kR0, kMarker);
         ASSERT_TRUE(plugin.call(e.name)) << e.name;
         EXPECT_TRUE(plugin.untouchedExcept({ kR0 })) << e.name;
-        EXPECT_EQ(plugin.variable(kR0), e.emptyStackResult.value_or(kMarker)) << e.name;
+        if (e.emptyStackResult)
+            EXPECT_EQ(plugin.variable(kR0), *e.emptyStackResult) << e.name;
+        else if (std::string(e.name) == "GetSysVersion")
+            EXPECT_NE(plugin.variable(kR0), kMarker);
+        else
+            EXPECT_EQ(plugin.variable(kR0), kMarker) << e.name;
     }
 }
 
@@ -76,6 +86,9 @@ TEST_F(PluginCalls, ParametersLongerThanEveryBuffer)
             std::vector<std::wstring> parameters;
             std::optional<std::wstring> r0;
         } cases[] = {
+            { "FindProc", { huge }, L"632" },
+            { "CheckATLVersion", { huge, huge }, L"1" },
+            { "GetDllOwnerProcName", { huge, huge, huge }, L"OK" },
             { "ReadRegStr", { L"/x86", L"HKCU", huge, huge, huge }, L"" },
             { "WriteRegStr", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Long", huge, L"go" }, std::nullopt },
             { "DeleteRegValue", { L"/x86", L"HKCU", huge, huge, huge }, L"0" },
