@@ -62,6 +62,9 @@ Section
     !insertmacro Dispatch GetDllOwnerProcName
     !insertmacro Dispatch GetSysVersion
     !insertmacro Dispatch IsSupport64
+    !insertmacro Dispatch ModifyFileData
+    !insertmacro Dispatch ModifyHostFile
+    !insertmacro Dispatch RWCreate
     !insertmacro Dispatch ReadRegBin
     !insertmacro Dispatch ReadRegDWORD
     !insertmacro Dispatch ReadRegStr

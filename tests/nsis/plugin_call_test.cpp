@@ -1,12 +1,15 @@
 // The plug-in called directly with stacks and variable blocks an installer script cannot
 // make: empty stacks, a string size of 1, parameters longer than the string size and than
-// every buffer, entries longer than their string size; the debugger echo.
+// every buffer, entries longer than their string size; the debugger echo; a 64 MiB file.
 
 #include "plugin_harness.h"
+#include "product_settings.h"
+#include "saved_hosts.h"
 #include "win_handles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 namespace plw::test {
@@ -28,6 +31,9 @@ const struct ExportCase {
     { "GetDllOwnerProcName", L"OK" },
     { "GetSysVersion", std::nullopt }, // checked to be a name below
     { "IsSupport64", L"1" },
+    { "ModifyFileData", std::nullopt },
+    { "ModifyHostFile", std::nullopt },
+    { "RWCreate", std::nullopt },
     { "ReadRegBin", L"0" },
     { "ReadRegDWORD", L"0" },
     { "ReadRegStr", L"0" },
@@ -43,6 +49,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\PlwPluginTest");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"PlwT");
     }
+    SavedHostsFile hosts_; // ModifyHostFile runs on every stack
 };
 
 TEST_F(PluginCalls, EveryExportOnAnEmptyStack)
@@ -86,9 +93,11 @@ TEST_F(PluginCalls, ParametersLongerThanEveryBuffer)
             std::vector<std::wstring> parameters;
             std::optional<std::wstring> r0;
         } cases[] = {
+            { "RWCreate", { L"FILE", huge }, std::wstring(1023, L'a') }, // the path buffer
             { "FindProc", { huge }, L"632" },
             { "CheckATLVersion", { huge, huge }, L"1" },
             { "GetDllOwnerProcName", { huge, huge, huge }, L"OK" },
+            { "ModifyFileData", { huge, huge }, std::nullopt },
             { "ReadRegStr", { L"/x86", L"HKCU", huge, huge, huge }, L"" },
             { "WriteRegStr", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Long", huge, L"go" }, std::nullopt },
             { "DeleteRegValue", { L"/x86", L"HKCU", huge, huge, huge }, L"0" },
@@ -163,6 +172,38 @@ TEST_F(PluginCalls, EveryParameterIsEchoedAsPopped)
         if (next < tokens.size() && line == std::string(tokens[next].begin(), tokens[next].end()))
             ++next;
     EXPECT_EQ(next, tokens.size()) << "the echo of the parameters, in order";
+}
+
+// A 64 MiB file: the content is cut in one pass and replaced whole.
+TEST_F(PluginCalls, ModifyFileDataOnA64MiBFile)
+{
+    z7::test::TempFolder folder(L"plw-big");
+    const std::wstring path = folder.path() + L"\\big.txt";
+    std::string block, expectedBlock;
+    for (int line = 0; block.size() < 4000; ++line) {
+        const std::string text = "line " + std::to_string(line) + " of the block";
+        block += text + "<cu<cut/>t/>\r\n";
+        expectedBlock += text + "\r\n";
+    }
+    const std::size_t blocks = (64u << 20) / block.size() + 1;
+    std::string content;
+    content.reserve(blocks * block.size());
+    for (std::size_t i = 0; i < blocks; ++i)
+        content += block;
+    ASSERT_TRUE(writeBytes(path, content));
+    content.clear();
+    content.shrink_to_fit();
+
+    PluginHarness plugin;
+    plugin.pushParameters({ path, L"<cut/>" });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plugin.call("ModifyFileData"));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const std::string result = readBytes(path);
+    ASSERT_EQ(result.size(), blocks * expectedBlock.size()) << "took " << took.count() << " ms";
+    for (std::size_t i = 0; i < blocks; ++i)
+        ASSERT_EQ(result.compare(i * expectedBlock.size(), expectedBlock.size(), expectedBlock), 0) << i;
+    EXPECT_TRUE(plugin.stack().empty());
 }
 
 } // namespace
