@@ -51,7 +51,7 @@ private:
 TEST(ProcessQueriesThroughInstaller, FindProcFindsRunningProgramsOfBothBitnesses)
 {
     Holder holder32(L"plw_holder.exe", {});
-    Holder holder64(L"plw_holder64.exe", {});
+    Holder holder64(L"x64\\plw_holder64.exe", {});
     ASSERT_TRUE(holder32.ready());
     ASSERT_TRUE(holder64.ready());
     ASSERT_TRUE(holder32.isWow64());
@@ -122,7 +122,7 @@ protected:
     }
     std::unique_ptr<Holder> start64()
     {
-        auto holder = std::make_unique<Holder>(L"plw_holder64.exe",
+        auto holder = std::make_unique<Holder>(L"x64\\plw_holder64.exe",
             std::vector<std::wstring> { third_.path() + L"\\plw_owned.dll" });
         EXPECT_TRUE(holder->ready());
         return holder;
