@@ -77,10 +77,6 @@ HRESULT CQMXUSBKey::notOffered(const char* message, LONG* pulRet)
     return call.finish(pulRet);
 }
 
-STDMETHODIMP CQMXUSBKey::CustInitCard(LONG* pulRet) { return notOffered(message::kOtherDot, pulRet); }
-
-STDMETHODIMP CQMXUSBKey::ChangePin(LONG* pulRet) { return notOffered(message::kOther, pulRet); }
-
 STDMETHODIMP CQMXUSBKey::CustCheckAndInitCard(LONG* pulRet)
 {
     return notOffered(message::kOtherDot, pulRet);

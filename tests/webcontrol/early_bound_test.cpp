@@ -228,15 +228,13 @@ TEST_F(EarlyBoundTest, ErrorInformationOfAFailure)
     EXPECT_TRUE(IsEqualGUID(guid, GUID_NULL));
     EXPECT_EQ(lastError(), -102);
 
-    // The members this build does not offer answer -300 with error information, and
-    // do not touch the key.
+    // A member this build does not offer answers -300 with error information, and
+    // does not touch the key.
     keys.clearLogs();
     struct Pending {
         HRESULT (STDMETHODCALLTYPE IQMXUSBKey::*member)(LONG*);
         const wchar_t* text;
     } pending[] = {
-        { &IQMXUSBKey::CustInitCard, L"Other error." },
-        { &IQMXUSBKey::ChangePin, L"Other error" },
         { &IQMXUSBKey::CustCheckAndInitCard, L"Other error." },
     };
     for (const Pending& p : pending) {
