@@ -31,8 +31,8 @@ const wchar_t* padMessageKey(std::uint32_t message)
 
 namespace {
 
-std::wstring substitute(const std::wstring& text, const wchar_t* placeholder,
-    const std::wstring& argument)
+std::wstring substitute(
+    const std::wstring& text, const wchar_t* placeholder, const std::wstring& argument)
 {
     const std::size_t at = text.find(placeholder);
     if (at == std::wstring::npos)

@@ -147,7 +147,8 @@ INT_PTR CPadIndicatorEX::ShowModal()
     // Input-language changes and a physical Enter are handled before the dialog
     // manager sees them.
     CPadIndicatorEX* outer = std::exchange(t_activePad, this);
-    unique_hhook filter(SetWindowsHookExW(WH_MSGFILTER, MessageFilter, nullptr, GetCurrentThreadId()));
+    unique_hhook filter(
+        SetWindowsHookExW(WH_MSGFILTER, MessageFilter, nullptr, GetCurrentThreadId()));
     const INT_PTR result = DialogBoxIndirectParamW(
         codeModule(), padTemplate(), m_hParent, DialogProc, reinterpret_cast<LPARAM>(this));
     filter.reset();
@@ -294,11 +295,12 @@ void CPadIndicatorEX::BuildPanel(int& width)
     m_toggleUp = loadInstalledBitmap(folder, kToggleUpBitmap);
     m_toggleSelected = loadInstalledBitmap(folder, kToggleSelectedBitmap);
     const SIZE picture = bitmapSize(m_toggleUp.get());
-    m_toggle = AddChild(L"BUTTON", L"", BS_OWNERDRAW, 334, y0 + 2,
-        picture.cx ? picture.cx : 20, picture.cy ? picture.cy : 16, kToggle);
+    m_toggle = AddChild(L"BUTTON", L"", BS_OWNERDRAW, 334, y0 + 2, picture.cx ? picture.cx : 20,
+        picture.cy ? picture.cy : 16, kToggle);
 
     AddChild(L"BUTTON", textOf(text_key::kOk), WS_TABSTOP | BS_PUSHBUTTON, 358, y0, 100, 20, kOk);
-    AddChild(L"BUTTON", textOf(text_key::kCancel), WS_TABSTOP | BS_PUSHBUTTON, 468, y0, 100, 20, kCancel);
+    AddChild(L"BUTTON", textOf(text_key::kCancel), WS_TABSTOP | BS_PUSHBUTTON, 468, y0, 100, 20,
+        kCancel);
 
     const int y1 = y0 + 30 + (vista ? 5 : 0);
     AddChild(L"STATIC", textOf(text_key::kPadStrength), SS_LEFT, 10, y1, 120, h, kStrengthCaption);
@@ -332,8 +334,10 @@ void CPadIndicatorEX::CentreWindow()
     int x = around.left + (around.right - around.left - width) / 2;
     int y = around.top + (around.bottom - around.top - height) / 2;
     if (GetMonitorInfoW(monitor, &info)) {
-        x = std::clamp<int>(x, info.rcWork.left, std::max<int>(info.rcWork.left, info.rcWork.right - width));
-        y = std::clamp<int>(y, info.rcWork.top, std::max<int>(info.rcWork.top, info.rcWork.bottom - height));
+        x = std::clamp<int>(
+            x, info.rcWork.left, std::max<int>(info.rcWork.left, info.rcWork.right - width));
+        y = std::clamp<int>(
+            y, info.rcWork.top, std::max<int>(info.rcWork.top, info.rcWork.bottom - height));
     }
     SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -521,7 +525,8 @@ void CPadIndicatorEX::RefreshStrength()
     PinStrengthScan scan;
     for (CBYTEList::POSITION at = list.GetHeadPosition(); at;)
         scan.add(list.GetNext(at));
-    SetDlgItemTextW(m_hWnd, pad_control::kStrengthValue, textOf(strengthKey(scan.result())).c_str());
+    SetDlgItemTextW(
+        m_hWnd, pad_control::kStrengthValue, textOf(strengthKey(scan.result())).c_str());
 }
 
 void CPadIndicatorEX::DrawToggle(const DRAWITEMSTRUCT& item)

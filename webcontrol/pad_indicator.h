@@ -56,8 +56,8 @@ public:
     // the wrong-PIN and blocked messages. `stored` is only kept. Returns 0 (the PIN is in
     // the block), -100 cancelled, the verification's non-zero result, or -1 when the
     // window cannot be shown. Every non-zero result leaves both PIN fields zeroed.
-    std::int32_t Run(HWND stored, PadVerifyFn verify, std::uint32_t layout, PadParam* block,
-        HWND infoOwner);
+    std::int32_t Run(
+        HWND stored, PadVerifyFn verify, std::uint32_t layout, PadParam* block, HWND infoOwner);
 
     // The pad's window while it is shown, else null.
     HWND GetSafeHwnd() const { return m_hWnd; }

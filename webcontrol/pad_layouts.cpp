@@ -58,8 +58,8 @@ void addRow(std::vector<PadKey>& keys, int row, int firstColumn, const char* cha
     pad_key::ShuffleClass shuffle = pad_key::Fixed)
 {
     for (int i = 0; characters[i]; ++i)
-        keys.push_back(makeKey(firstColumn + i, row, static_cast<unsigned char>(characters[i]), 0,
-            shuffle));
+        keys.push_back(
+            makeKey(firstColumn + i, row, static_cast<unsigned char>(characters[i]), 0, shuffle));
 }
 
 void addLetters(std::vector<PadKey>& keys, int row, const char* letters, const UpperTexts& upper)
@@ -109,9 +109,9 @@ struct Tables {
     UpperTexts upper;
     std::vector<PadKey> numeric = numericPad();
     std::vector<PadKey> full = fullKeyboard(upper);
-    std::vector<PadKey> confirm { makeKey(0, 0, Code::Enter, 0, pad_key::Fixed,
-                                      PadLabelPleasePress),
-        endKey() };
+    std::vector<PadKey> confirm {
+        makeKey(0, 0, Code::Enter, 0, pad_key::Fixed, PadLabelPleasePress), endKey()
+    };
     std::vector<PadKey> empty { endKey() };
 };
 

@@ -298,25 +298,20 @@ TEST(PinStrengthRating, TableOfPins)
         const char* pin;
         PinStrength strength;
     } cases[] = {
-        { "", PinStrength::None },
-        { "a", PinStrength::Weak },
+        { "", PinStrength::None }, { "a", PinStrength::Weak },
         { "77777777777", PinStrength::Weak }, // repeated, however long
         { "0123456789", PinStrength::Weak }, // ascending run
         { "zyxwvutsrq", PinStrength::Weak }, // descending run
-        { "CDEFGH", PinStrength::Weak },
-        { "aB3dE5", PinStrength::Strong },
+        { "CDEFGH", PinStrength::Weak }, { "aB3dE5", PinStrength::Strong },
         { "x9Kq2m", PinStrength::Strong },
         { "abc123", PinStrength::Medium }, // not one run: lower case and digits
-        { "QWE123", PinStrength::Medium },
-        { "qwerty", PinStrength::Weak }, // one class only
-        { "135790", PinStrength::Weak },
-        { "!@#$%^", PinStrength::Weak }, // symbols are no class
-        { "ab!@12", PinStrength::Medium },
-        { "Ab", PinStrength::Medium }, // 'A' then 'b' is no run
+        { "QWE123", PinStrength::Medium }, { "qwerty", PinStrength::Weak }, // one class only
+        { "135790", PinStrength::Weak }, { "!@#$%^", PinStrength::Weak }, // symbols are no class
+        { "ab!@12", PinStrength::Medium }, { "Ab", PinStrength::Medium }, // 'A' then 'b' is no run
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ratePin(reinterpret_cast<const std::uint8_t*>(c.pin), std::strlen(c.pin)),
-            c.strength)
+        EXPECT_EQ(
+            ratePin(reinterpret_cast<const std::uint8_t*>(c.pin), std::strlen(c.pin)), c.strength)
             << c.pin;
 }
 

@@ -66,8 +66,9 @@ protected:
         key.pin = kKeyPinText;
         key.tries = tries;
         key.languageIndex = language;
-        key.containers = { { "PLW-RSA-0031", { { 6, 2, 0, 0, 1 }, test::readFixture(L"rsa1024.der") },
-            { { 6, 2, 0, 0, 2 }, test::readFixture(L"sm2.der") } } };
+        key.containers
+            = { { "PLW-RSA-0031", { { 6, 2, 0, 0, 1 }, test::readFixture(L"rsa1024.der") },
+                { { 6, 2, 0, 0, 2 }, test::readFixture(L"sm2.der") } } };
         keys.plug(3, key);
         LONG result = 1;
         ASSERT_EQ(control->RegisterCert(&result), S_OK);
@@ -96,7 +97,8 @@ protected:
             while (!returned && test::Clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             while (!returned) {
-                if (HWND left = test::waitForWindow(GetCurrentProcessId(),
+                if (HWND left = test::waitForWindow(
+                        GetCurrentProcessId(),
                         [](HWND w) { return test::isPadWindow(w) || test::isInfoWindow(w); },
                         std::chrono::milliseconds(100))) {
                     ADD_FAILURE() << "a window was left open";
@@ -235,8 +237,8 @@ TEST_F(CheckAndInitTest, TwoKeysFailBeforeAnyWindowIsMade)
     const HRESULT hr = control->CustCheckAndInitCard(&result);
     const int createdByTheCall = created;
     // The hook does see a window being made.
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-        nullptr, nullptr);
+    HWND probe = CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     DestroyWindow(probe);
     UnhookWindowsHookEx(hook);
     EXPECT_GT(created, createdByTheCall);

@@ -21,8 +21,8 @@ LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Counts the unmasked PIN in `bytes`.
-std::size_t countIn(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* masked,
-    std::size_t length)
+std::size_t countIn(
+    const std::uint8_t* bytes, std::size_t size, const std::uint8_t* masked, std::size_t length)
 {
     std::size_t found = 0;
     for (std::size_t i = 0; i + length <= size; ++i) {
@@ -73,7 +73,8 @@ std::size_t occurrencesInMemory(const std::uint8_t* masked, std::size_t length)
     return found;
 }
 
-HWND waitForWindow(DWORD pid, const std::function<bool(HWND)>& accept, std::chrono::milliseconds wait)
+HWND waitForWindow(
+    DWORD pid, const std::function<bool(HWND)>& accept, std::chrono::milliseconds wait)
 {
     struct Search {
         DWORD pid;

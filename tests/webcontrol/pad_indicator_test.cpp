@@ -387,7 +387,7 @@ TEST_F(PadTest, EveryCancelRouteEndsWithMinus100AndZeroedPinFields)
     }
 }
 
-TEST_F(PadTest, FactoryPinIsMarkedOnlyWhenItIsTheWholePin)
+TEST_F(PadTest, FactoryPinIsMarkedOnlyWhenItIsTheWholePinConfirmedWithEnter)
 {
     for (const bool extra : { false, true }) {
         PadParam block = checkPinBlock();
@@ -398,7 +398,9 @@ TEST_F(PadTest, FactoryPinIsMarkedOnlyWhenItIsTheWholePin)
         ASSERT_TRUE(pad.type(kFactoryPin));
         if (extra)
             pad.pressChar('5');
-        pad.click(pad_control::kOk);
+        // A physical Enter in the field is the OK command.
+        PostMessageW(
+            GetDlgItem(pad.window(), pad_control::kField), WM_KEYDOWN, VK_RETURN, 0x001C0001);
         EXPECT_EQ(run.result(), 0);
         EXPECT_EQ(block.defaultPinEntered, extra ? 0 : 1) << extra;
         EXPECT_EQ(block.pinLength, extra ? 9 : 8);
@@ -421,8 +423,7 @@ TEST_F(PadTest, BadInputStaysInsideTheBlock)
 
     // Presses that are not a key's own click, and identifiers beyond the table.
     SendMessageW(pad.window(), WM_COMMAND, MAKEWPARAM(pad_control::kKeyFirst + 20, BN_CLICKED), 0);
-    SendMessageW(pad.window(), WM_COMMAND,
-        MAKEWPARAM(pad_control::kKeyFirst + 20, BN_CLICKED),
+    SendMessageW(pad.window(), WM_COMMAND, MAKEWPARAM(pad_control::kKeyFirst + 20, BN_CLICKED),
         reinterpret_cast<LPARAM>(pad.button(pad_control::kKeyFirst + 21)));
     for (int id = pad_control::kKeyFirst + 73; id <= pad_control::kKeyFirst + 140; ++id)
         SendMessageW(pad.window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -481,4 +482,3 @@ TEST_F(PadTest, OnlyAFieldOfThePadBecomesTheTarget)
     EXPECT_EQ(verification.calls, 1);
     DestroyWindow(foreign);
 }
-

@@ -55,7 +55,8 @@ protected:
         auto key = test::VirtualKeys::makeKey("PLW0000000000011", "QT000011");
         key.tries = tries;
         key.languageIndex = 1;
-        key.containers = { { "PLW-RSA-0011", { { 6, 2, 0, 0, 1 }, rsa }, { { 6, 2, 0, 0, 2 }, sm2 } } };
+        key.containers
+            = { { "PLW-RSA-0011", { { 6, 2, 0, 0, 1 }, rsa }, { { 6, 2, 0, 0, 2 }, sm2 } } };
         keys.plug(5, key);
     }
 
