@@ -268,8 +268,7 @@ void CPadIndicatorEX::OnInitDialog()
     ToggleKeyboard();
     if (!m_block->windowX && !m_block->windowY)
         CentreWindow();
-    // Shown once it is complete, keys and all.
-    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The dialog manager shows (and activates) the window once it is complete.
     FocusField();
 }
 
