@@ -21,7 +21,12 @@ bool printable(WPARAM c) { return c >= 0x20 && c <= 0x7E; }
 } // namespace
 
 CSecureEditEx::CSecureEditEx()
-    : m_held(LGN::GetSecureBufferMgr())
+    : CSecureEditEx(LGN::GetSecureBufferMgr())
+{
+}
+
+CSecureEditEx::CSecureEditEx(LGN::CLgnBufferMgr& mgr)
+    : m_held(mgr)
 {
 }
 
