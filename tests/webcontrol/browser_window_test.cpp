@@ -1,6 +1,7 @@
 // The soft keyboard's owner window among real top-level windows: browser windows by
 // title, a host that is not a web service, and windows that do not answer.
 #include "browser_window.h"
+#include "display_info.h"
 #include "product_settings.h"
 #include "window_support.h"
 
@@ -22,19 +23,23 @@ constexpr wchar_t kHost[] = L"C:\\Program Files\\Korvanet\\D7UraZuveza.exe";
 // once it is made (its thread waits for the end of the test).
 class HungWindow {
 public:
-    explicit HungWindow(const wchar_t* title)
+    // With `foreground`, the window takes the foreground before it stops answering.
+    explicit HungWindow(const wchar_t* title, bool foreground = false)
         : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
-        , thread_([this, title] {
+        , thread_([this, title, foreground] {
             hwnd_ = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
                 nullptr, nullptr, nullptr, nullptr);
-            ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+            ShowWindow(hwnd_, foreground ? SW_SHOW : SW_SHOWNOACTIVATE);
+            if (foreground) {
+                SetForegroundWindow(hwnd_);
+                pumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 2000);
+            }
             created_ = true;
             WaitForSingleObject(release_, INFINITE); // hung: no messages are handled
             DestroyWindow(hwnd_);
         })
     {
-        while (!created_)
-            Sleep(5);
+        pumpUntil([&] { return created_.load(); }, 5000);
     }
     ~HungWindow()
     {
@@ -154,4 +159,23 @@ TEST(ParentWindow, InsideTheHostProgramItselfThroughItsName)
     EXPECT_EQ(fromHost, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(lower.get())));
     EXPECT_EQ(fromOther, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(chrome.get())))
         << "not a host: the foreground window";
+}
+
+TEST(ParentWindow, AForegroundWindowThatDoesNotAnswerOwnsNothing)
+{
+    TopWindow chrome(L"Bank - Google Chrome");
+    HungWindow hung(L"Hung - Google Chrome", true);
+    ASSERT_EQ(GetForegroundWindow(), hung.get());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FindParentWindowFor(L"C:\\Program Files\\Internet Explorer\\iexplore.exe"), nullptr);
+    EXPECT_EQ(FindParentWindowFor(kHost), nullptr) << "its title cannot be read";
+
+    // The information dialog over it opens without it rather than hang.
+    User user([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    CDlgDisplayInfo({ 1, nullptr, nullptr }, hung.get()).DoModal();
+    user.finish();
+    EXPECT_TRUE(user.found());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 3 * kTitleWaitMs + 2000) << took.count() << " ms";
 }
