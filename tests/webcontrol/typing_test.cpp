@@ -129,3 +129,14 @@ TEST_F(Typing, WithoutTheFocusTheFieldTakesNothing)
     EXPECT_EQ(field.GetHeldCount(), 3);
     DestroyWindow(other);
 }
+
+TEST_F(Typing, ThePadAndTheKeyboardTogetherStopAtTheLimit)
+{
+    for (const char c : std::string("0123456789012345678901234567"))
+        SendMessageW(field.GetSafeHwnd(), WM_PADKEY, static_cast<unsigned char>(c), 0);
+    ASSERT_TRUE(typeKeys(L"a b c d e"));
+    std::uint8_t bytes[64] = {};
+    const int count = field.CopyHeld(bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, bytes + count), "0123456789012345678901234567ab");
+    EXPECT_EQ(windowText(field.GetSafeHwnd()), std::wstring(30, L'?'));
+}
