@@ -176,6 +176,11 @@ LRESULT CSecureEditEx::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
 
+    case WM_PASTE:
+        // Pasted text (the context menu's Paste; Ctrl+V never gets here) would show as
+        // itself and not be held: like Ctrl+V, it is dropped.
+        return 0;
+
     case WM_KEYUP:
     case WM_DEADCHAR:
     case WM_MOUSEMOVE:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,21 @@ TEST_F(SecureField, TypingThatMissesTheHookShowsOnlyQuestionMarksAndHoldsNothing
     SendMessageW(hwnd(), WM_CHAR, 'q', 0);
     SendMessageW(hwnd(), WM_CHAR, 0x16, 0); // Ctrl+V
     SendMessageW(hwnd(), WM_CHAR, 0xE9, 0);
+    EXPECT_EQ(held(), "ab");
+    EXPECT_EQ(windowText(hwnd()), L"???");
+
+    // Paste from the context menu: the clipboard's text neither shows nor is held.
+    ASSERT_TRUE(OpenClipboard(parent.get()));
+    EmptyClipboard();
+    const wchar_t pasted[] = L"123456";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof pasted);
+    std::memcpy(GlobalLock(memory), pasted, sizeof pasted);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    SendMessageW(other, WM_PASTE, 0, 0);
+    ASSERT_EQ(windowText(other), L"123456") << "the clipboard holds the text";
+    SendMessageW(hwnd(), WM_PASTE, 0, 0);
     EXPECT_EQ(held(), "ab");
     EXPECT_EQ(windowText(hwnd()), L"???");
 }
