@@ -57,7 +57,7 @@ HWND FindParentWindowFor(const std::wstring& hostPath)
 {
     g_remembered = nullptr;
     if (!isWebServiceHost(hostPath))
-        return GetForegroundWindow();
+        return AnsweringWindow(GetForegroundWindow());
     TitleReader titles;
     HWND foreground = GetForegroundWindow();
     const BrowserRule rule = browserRuleOf(foreground ? titles.titleOf(foreground) : L"");
@@ -77,5 +77,15 @@ HWND FindParentWindow()
 }
 
 HWND RememberedParentWindow() { return g_remembered; }
+
+HWND AnsweringWindow(HWND window)
+{
+    DWORD_PTR result = 0;
+    if (!window
+        || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
+            kTitleWaitMs, &result))
+        return nullptr;
+    return window;
+}
 
 } // namespace z7::web

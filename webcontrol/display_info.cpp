@@ -1,5 +1,6 @@
 #include "display_info.h"
 
+#include "browser_window.h"
 #include "code_module.h"
 #include "control_language.h"
 #include "display_info_text.h"
@@ -43,6 +44,9 @@ CDlgDisplayInfo::CDlgDisplayInfo(const DisplayInfo& info, HWND owner)
 
 INT_PTR CDlgDisplayInfo::DoModal()
 {
+    // An owner that has stopped answering would hang the dialog as it disables it: the
+    // dialog then goes without one.
+    m_hOwner = AnsweringWindow(m_hOwner);
     return DialogBoxParamW(codeModule(), MAKEINTRESOURCEW(IDD), m_hOwner, DialogProc,
         reinterpret_cast<LPARAM>(this));
 }

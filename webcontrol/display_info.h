@@ -23,7 +23,8 @@ class CDlgDisplayInfo {
 public:
     enum { IDD = IDD_DLG_DISPLAY_INFO };
 
-    // `owner` may be null (the dialog then has no owner).
+    // `owner` may be null (the dialog then has no owner), as may an owner that does not
+    // answer when the dialog opens.
     CDlgDisplayInfo(const DisplayInfo& info, HWND owner);
     CDlgDisplayInfo(const CDlgDisplayInfo&) = delete;
     CDlgDisplayInfo& operator=(const CDlgDisplayInfo&) = delete;

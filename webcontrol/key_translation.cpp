@@ -51,7 +51,7 @@ KeyDecision decideKey(const KeyTranslationTable& table, const KeyEvent& event)
 {
     if (table.at(event.vk) == KeyTranslationTable::kNotHandled)
         return { KeyAction::PassOn, 0 };
-    if ((event.flags & (kFlagUp | kFlagAlt)) || event.ctrlDown)
+    if ((event.flags & (kFlagUp | kFlagAlt)) || event.altDown || event.ctrlDown)
         return { KeyAction::Swallow, 0 };
     unsigned index = event.vk;
     if (event.vk >= kLetterA && event.vk <= kLetterZ && event.capsLockOn)

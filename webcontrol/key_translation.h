@@ -44,6 +44,7 @@ struct KeyEvent {
     std::uint32_t vk = 0;
     std::uint32_t flags = 0; // LLKHF_* bits
     bool ctrlDown = false;
+    bool altDown = false; // an Alt key is held (as LLKHF_ALTDOWN says, where it is set)
     bool shiftDown = false;
     bool capsLockOn = false;
     bool touchInput = false; // the machine has touch input

@@ -21,7 +21,12 @@ bool printable(WPARAM c) { return c >= 0x20 && c <= 0x7E; }
 } // namespace
 
 CSecureEditEx::CSecureEditEx()
-    : m_held(LGN::GetSecureBufferMgr())
+    : CSecureEditEx(LGN::GetSecureBufferMgr())
+{
+}
+
+CSecureEditEx::CSecureEditEx(LGN::CLgnBufferMgr& mgr)
+    : m_held(mgr)
 {
 }
 
@@ -170,6 +175,11 @@ LRESULT CSecureEditEx::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         CollapseSelection();
         return result;
     }
+
+    case WM_PASTE:
+        // Pasted text (the context menu's Paste; Ctrl+V never gets here) would show as
+        // itself and not be held: like Ctrl+V, it is dropped.
+        return 0;
 
     case WM_KEYUP:
     case WM_DEADCHAR:

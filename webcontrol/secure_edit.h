@@ -32,7 +32,10 @@ inline constexpr std::uint8_t kPadKeyClear = 243;
 
 class CSecureEditEx {
 public:
+    // The held characters' buffers come from `mgr`, which must outlive the field; by
+    // default the process-wide scrubbing manager over the process heap.
     CSecureEditEx();
+    explicit CSecureEditEx(LGN::CLgnBufferMgr& mgr);
     CSecureEditEx(const CSecureEditEx&) = delete;
     CSecureEditEx& operator=(const CSecureEditEx&) = delete;
     // Destroys the window if it is still there (which clears the held characters).

@@ -77,6 +77,8 @@ LRESULT SecureKeyHook::OnKey(int code, WPARAM wParam, LPARAM lParam)
     event.vk = stroke->vkCode;
     event.flags = stroke->flags;
     event.ctrlDown = GetAsyncKeyState(VK_CONTROL) < 0;
+    // Some systems leave LLKHF_ALTDOWN clear for Alt combinations: ask the key too.
+    event.altDown = GetAsyncKeyState(VK_MENU) < 0;
     event.shiftDown = GetAsyncKeyState(VK_SHIFT) < 0;
     event.capsLockOn = (GetKeyState(VK_CAPITAL) & 1) != 0;
     event.touchInput = hasTouchInput();

@@ -78,7 +78,7 @@ TEST(KeyTranslation, TableOfAUsLayout)
 TEST(KeyTranslation, WhatBecomesOfAKeyStroke)
 {
     const auto table = KeyTranslationTable::build(usLayout);
-    enum Mods { None = 0, Caps = 1, Shift = 2, Ctrl = 4, Touch = 8 };
+    enum Mods { None = 0, Caps = 1, Shift = 2, Ctrl = 4, Touch = 8, Alt = 16 };
     struct Case {
         unsigned vk;
         std::uint32_t flags;
@@ -102,6 +102,8 @@ TEST(KeyTranslation, WhatBecomesOfAKeyStroke)
         { 'V', 0, Ctrl, KeyAction::Swallow, 0 },
         { 'C', 0, Ctrl | Shift, KeyAction::Swallow, 0 },
         { 'A', kFlagAlt, None, KeyAction::Swallow, 0 },
+        { 'A', 0, Alt, KeyAction::Swallow, 0 }, // Alt held without the flag
+        { '1', 0, Alt | Shift, KeyAction::Swallow, 0 },
         { 'A', kFlagUp, None, KeyAction::Swallow, 0 },
         { 'A', kFlagInjected, None, KeyAction::Swallow, 0 },
         { 'A', kFlagInjected, Touch, KeyAction::SendCharacter, 'a' },
@@ -121,6 +123,7 @@ TEST(KeyTranslation, WhatBecomesOfAKeyStroke)
         event.shiftDown = c.mods & Shift;
         event.ctrlDown = c.mods & Ctrl;
         event.touchInput = c.mods & Touch;
+        event.altDown = c.mods & Alt;
         const KeyDecision decision = decideKey(table, event);
         EXPECT_EQ(decision.action, c.action) << std::hex << c.vk << " mods " << c.mods;
         EXPECT_EQ(decision.character, c.value) << std::hex << c.vk << " mods " << c.mods;
