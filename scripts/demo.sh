@@ -3,17 +3,18 @@
 # leaves it and runs it against a demo virtual key: plugs the demo key with z7vkey,
 # starts the device monitor, shows the key and opens the key management tool. With a
 # display ($DISPLAY) the tool opens there until you close it; without one it runs under
-# Xvfb and its main dialog is photographed in Chinese and in English (build/demo/).
+# Xvfb and its main dialog is photographed in Chinese and in English (build/demo/), and
+# so are the web key control's soft keyboard and its information dialog.
 # Every run starts from a fresh demo key (build/demo/keys); the tool's and the monitor's
 # error output goes to build/demo/errors.log.
 #
-#   scripts/demo.sh --keep-keys   takes the build and the keys as the last run left them
+#   scripts/demo.sh --keep-keys   takes the builds and the keys as the last run left them
 #                                 (PIN, name, certificates, further keys) and opens the
 #                                 tool on them again
 #
-# For work on this script: Z7_DEMO_PREFIX (default build/wineprefix) and Z7_DEMO_BUILD
-# (default build/x86) choose the prefix and the 32-bit build; Z7_DEMO_SKIP_BUILD=1 takes
-# the build as it is.
+# For work on this script: Z7_DEMO_PREFIX (default build/wineprefix), Z7_DEMO_BUILD
+# (default build/x86) and Z7_DEMO_BUILD64 (default build/x64) choose the prefix and the
+# 32-bit and 64-bit builds; Z7_DEMO_SKIP_BUILD=1 takes the builds as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,7 @@ if [ "${Z7_DEMO_SKIP_BUILD:-0}" != 1 ] && [ "$keep_keys" = 0 ]; then
 fi
 prefix=${Z7_DEMO_PREFIX:-build/wineprefix}
 build=${Z7_DEMO_BUILD:-build/x86}
+build64=${Z7_DEMO_BUILD64:-build/x64}
 scripts/wine-prefix.sh create "$prefix"
 
 export WINEPREFIX=$(realpath "$prefix")
@@ -73,6 +75,21 @@ reg32 /v LangId /t REG_DWORD /d 2052
 reg32 /v USBKeyVersion /t REG_SZ /d 1.0.0.22
 reg32 /v version /t REG_SZ /d 1.0.0.6
 user_language() { wine reg add 'HKCU\Software\Korvanet\193Z7_PLW' /v LangId /t REG_DWORD /d "$1" /f >/dev/null; }
+
+# The 64-bit web key control, with the 64-bit companions it loads by name in a folder of
+# its own (the page's PATH leads there), and its keyboard toggle pictures under res.
+control_win="$install_win\x64"
+mkdir -p "$install_dir/x64"
+for file in plw_qmxusbkey.dll Z7Token_PLW.dll Z7CSP_PLW.dll Z7Pinpad_PLW.dll; do
+    cp "$build64/bin/$file" "$install_dir/x64/"
+done
+cp "$build64/bin/res/KeyBoard_UP.bmp" "$build64/bin/res/Keyboard_Sel.bmp" "$install_dir/res/"
+wine reg add "$product_key" /v InstallPath /t REG_SZ /d "$install_win" /reg:64 /f >/dev/null
+wine regsvr32 /s "$control_win\plw_qmxusbkey.dll"
+# Runs the demo page in the 64-bit script host: demo-check-pin.js <language tag> [language-only].
+check_pin_page() {
+    WINEPATH="$control_win" /usr/lib/wine/wine64 cscript //nologo "$(winpath scripts/demo-check-pin.js)" "$@"
+}
 
 [ "$keep_keys" = 1 ] || z7vkey demo 1 "$(winpath "$build/fixtures")"
 
@@ -152,6 +169,22 @@ stop_tool() {
     tool=
 }
 
+# Waits for a visible window titled exactly $1 other than window $2; prints its id.
+wait_window() {
+    local found
+    for _ in $(seq 100); do
+        for found in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+            if [ "$found" != "$2" ]; then
+                echo "$found"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    echo "demo.sh: no window \"$1\" came" >&2
+    return 1
+}
+
 shots=
 if [ -z "$xvfb" ]; then
     echo "== Z7Tool on $shown_on: close it to end the demo"
@@ -178,6 +211,38 @@ else
         stop_tool
     done
     user_language 2052
+
+    # The web key control's soft keyboard in the key's language with a wrong PIN typed on
+    # the (virtual) keyboard, then the information dialog it shows after the PIN is
+    # confirmed; then the keyboard again, cancelled. A wrong PIN costs the key a try, so
+    # only on a fresh demo key, not on the keys an earlier run left.
+    [ "$keep_keys" = 1 ] || for language in zh_CN:zh-CN:验证口令 en_US:en-US:'Verify PIN'; do
+        tag=${language%%:*}
+        rest=${language#*:}
+        suffix=${rest%%:*}
+        caption=${rest#*:}
+        check_pin_page "$tag" >"$demo/check-pin-$suffix.txt" 2>&1 &
+        page=$!
+        pad=$(wait_window "$caption" "")
+        xdotool windowfocus --sync "$pad"
+        xdotool type --delay 80 a1b2c3d4
+        sleep 1
+        shot=$demo/soft-keyboard-$suffix.png
+        import -window "$pad" "$shot"
+        shots="$shots $shot"
+        xdotool key Return
+        info=$(wait_window "$caption" "$pad")
+        sleep 1
+        shot=$demo/information-$suffix.png
+        import -window "$info" "$shot"
+        shots="$shots $shot"
+        xdotool windowfocus --sync "$info" key Return
+        pad=$(wait_window "$caption" "$info")
+        xdotool windowfocus --sync "$pad" key Escape
+        wait "$page" || true
+        echo "== the page in $tag: $(cat "$demo/check-pin-$suffix.txt")"
+    done
+    [ "$keep_keys" = 1 ] || check_pin_page zh_CN language-only
 fi
 
 cleanup
@@ -191,6 +256,8 @@ Key folder:  $keys (Z7VKEY_DIR=$Z7VKEY_DIR)
 Logs:        $keys/shown.log, $keys/calls.log
 Errors:      $errors (the tool's and the monitor's error output, $(wc -l <"$errors") lines)
 Tool shown:  $shown_on
+Web control: $control_win (registered; its soft keyboard: scripts/demo-check-pin.js
+             in /usr/lib/wine/wine64 cscript, with WINEPATH='$control_win')
 EOF
 if [ -n "$shots" ]; then echo "Screenshots:$shots"; fi
 cat <<EOF

@@ -1,7 +1,5 @@
 #include "qmx_usbkey.h"
 
-#include "member_call.h"
-
 namespace z7::web {
 namespace {
 
@@ -66,27 +64,6 @@ STDMETHODIMP CQMXUSBKey::GetInterfaceSafetyOptions(REFIID iid, DWORD* supported,
 STDMETHODIMP CQMXUSBKey::SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled)
 {
     return safety_.set([this](REFIID i) { return answers(i); }, iid, mask, enabled);
-}
-
-HRESULT CQMXUSBKey::notOffered(const char* message, LONG* pulRet)
-{
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    call.fail({ code::kOther, message });
-    return call.finish(pulRet);
-}
-
-STDMETHODIMP CQMXUSBKey::CustInitCard(LONG* pulRet)
-{
-    return notOffered(message::kOtherDot, pulRet);
-}
-
-STDMETHODIMP CQMXUSBKey::ChangePin(LONG* pulRet) { return notOffered(message::kOther, pulRet); }
-
-STDMETHODIMP CQMXUSBKey::CustCheckAndInitCard(LONG* pulRet)
-{
-    return notOffered(message::kOtherDot, pulRet);
 }
 
 } // namespace z7::web

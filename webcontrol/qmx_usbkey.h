@@ -57,10 +57,6 @@ protected:
 private:
     // Whether the object itself answers `iid` (its QueryInterface result).
     HRESULT answers(REFIID iid);
-    // The PIN and initialisation members are not offered by this build: they fail
-    // with -300 and the member's text.
-    HRESULT notOffered(const char* message, LONG* pulRet);
-
     std::int32_t lastError_ = 0;
     com::SafetyOptions safety_;
 };

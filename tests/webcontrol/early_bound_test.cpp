@@ -226,27 +226,6 @@ TEST_F(EarlyBoundTest, ErrorInformationOfAFailure)
     EXPECT_STREQ(source.get(), L"plw_qmxusbkey.QMXUSBKey.1");
     EXPECT_TRUE(IsEqualGUID(guid, GUID_NULL));
     EXPECT_EQ(lastError(), -102);
-
-    // The members this build does not offer answer -300 with error information, and
-    // do not touch the key.
-    keys.clearLogs();
-    struct Pending {
-        HRESULT (STDMETHODCALLTYPE IQMXUSBKey::*member)(LONG*);
-        const wchar_t* text;
-    } pending[] = {
-        { &IQMXUSBKey::CustInitCard, L"Other error." },
-        { &IQMXUSBKey::ChangePin, L"Other error" },
-        { &IQMXUSBKey::CustCheckAndInitCard, L"Other error." },
-    };
-    for (const Pending& p : pending) {
-        LONG result = 0;
-        EXPECT_EQ((control.get()->*p.member)(&result), static_cast<HRESULT>(-300));
-        EXPECT_EQ(result, -300);
-        ASSERT_EQ(GetErrorInfo(0, error.put()), S_OK);
-        error->GetDescription(description.put());
-        EXPECT_STREQ(description.get(), p.text);
-    }
-    EXPECT_TRUE(keys.calls().empty());
 }
 
 TEST_F(EarlyBoundTest, HelpStringsOfTheRegisteredTypeLibrary)

@@ -93,7 +93,8 @@ TEST_F(ControlScriptTest, AFailureRaisesItsCodeAndTextAndStaysInLastError)
 TEST_F(ControlScriptTest, KeyLookupFailuresOfEveryKeyMember)
 {
     const std::vector<std::string> members { "GetMediaID", "GetCharsetList", "GetLanguageList",
-        "SetLanguage:en_US", "RegisterCert", "UnRegisterCert" };
+        "SetLanguage:en_US", "RegisterCert", "UnRegisterCert", "ChangePin", "CustInitCard",
+        "CustCheckAndInitCard" };
     struct Case {
         const char* name;
         int keysPlugged;

@@ -1,0 +1,14 @@
+#include "code_module.h"
+
+namespace z7::web {
+
+HINSTANCE codeModule()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+            | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&codeModule), &module);
+    return module;
+}
+
+} // namespace z7::web
