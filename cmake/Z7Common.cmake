@@ -65,3 +65,31 @@ function(z7_module_exports target def_file)
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at)
     endif()
 endfunction()
+
+# The type library of a COM server from its IDL: <name>.tlb (embedded as TYPELIB 1 by the
+# server's .rc), the header <name>.h and the GUIDs in the library <name>_ids, all in the
+# calling folder's build folder. The IDL source is UTF-8; widl copies help-string bytes
+# unchanged and OLE reads them in the system code page, so it is handed over in GBK.
+function(z7_type_library name comment)
+    find_path(Z7_WIDL_INCLUDE oaidl.idl PATHS /usr/include/wine/wine/windows NO_CMAKE_FIND_ROOT_PATH)
+    find_path(Z7_WIDL_TLB_DIR stdole2.tlb PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+              NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT Z7_WIDL_INCLUDE OR NOT Z7_WIDL_TLB_DIR)
+        message(FATAL_ERROR "widl needs Wine's IDL files and stdole2.tlb (packages libwine-dev, wine64)")
+    endif()
+    set(out ${CMAKE_CURRENT_BINARY_DIR})
+    set(idl ${CMAKE_CURRENT_SOURCE_DIR}/${name}.idl)
+    add_custom_command(
+        OUTPUT ${out}/${name}.tlb ${out}/${name}.h ${out}/${name}_i.c
+        COMMAND iconv -f UTF-8 -t GBK ${idl} -o ${out}/${name}.idl
+        COMMAND ${Z7_WIDL} --win64 -I${Z7_WIDL_INCLUDE} -L${Z7_WIDL_TLB_DIR} -t -h -u
+                -o ${name} ${name}.idl
+        WORKING_DIRECTORY ${out}
+        DEPENDS ${idl}
+        COMMENT "${comment}")
+    add_custom_target(${name}_typelib DEPENDS ${out}/${name}.tlb)
+    # The interface's GUIDs, for the server and its C++ clients.
+    add_library(${name}_ids STATIC ${out}/${name}_i.c)
+    target_include_directories(${name}_ids PUBLIC ${out})
+    add_dependencies(${name}_ids ${name}_typelib)
+endfunction()
