@@ -58,6 +58,8 @@ Section
     !insertmacro Dispatch CheckATLVersion
     !insertmacro Dispatch DeleteRegKey
     !insertmacro Dispatch DeleteRegValue
+    !insertmacro Dispatch FFox_AddP11Name
+    !insertmacro Dispatch FFox_AddRootCert
     !insertmacro Dispatch FFox_CopyJSToPref
     !insertmacro Dispatch FFox_CopyPref_ToJS
     !insertmacro Dispatch FFox_DelJSFilePref

@@ -27,7 +27,9 @@ const struct ExportCase {
     { "CheckATLVersion", L"1" },
     { "DeleteRegKey", L"0" },
     { "DeleteRegValue", L"0" },
-    { "FFox_CopyJSToPref", std::nullopt }, // no Firefox installed in the prefix
+    { "FFox_AddP11Name", std::nullopt }, // no Firefox installed in the prefix
+    { "FFox_AddRootCert", std::nullopt },
+    { "FFox_CopyJSToPref", std::nullopt },
     { "FFox_CopyPref_ToJS", std::nullopt },
     { "FFox_DelJSFilePref", std::nullopt },
     { "FFox_PrefPath", L"" },
