@@ -96,6 +96,46 @@ TEST(FirefoxThroughInstaller, CopyPrefCutsALongLineTo260Bytes)
     EXPECT_EQ(readWholeFile(folders[0] + L"\\prefs.js"), "\r\n" + std::string(260, 'x'));
 }
 
+// Hundreds of sections are all served; a "Path" longer than the profile reader's buffer
+// names no folder and is skipped; a prefs.js that Firefox holds open is left as it was.
+TEST(FirefoxThroughInstaller, CopyPrefOverManyProfilesAndUnusableOnes)
+{
+    FirefoxInstallation firefox;
+    std::vector<ProfileEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({ "PlwProfiles/p" + std::to_string(i), std::nullopt });
+    entries[100] = { "PlwProfiles/" + std::string(300, 'l'), std::nullopt };
+    const auto folders = firefox.writeProfiles(entries);
+    ASSERT_TRUE(writeWholeFile(folders[7] + L"\\prefs.js", "held"));
+    z7::unique_file held(CreateFileW((folders[7] + L"\\prefs.js").c_str(), GENERIC_READ, 0, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const auto results = runInstaller({ { L"FFox_CopyPref_ToJS", { kLine } } });
+    ASSERT_EQ(results.size(), 1u);
+    held.reset();
+    EXPECT_EQ(readWholeFile(folders[7] + L"\\prefs.js"), "held");
+    for (const int i : { 0, 99, 101, 299 })
+        EXPECT_EQ(readWholeFile(folders[i] + L"\\prefs.js"), "\r\n" + kLineAnsi) << i;
+}
+
+// A 64 MiB prefs.js with the line near its end: found while Firefox runs; the copy is gone
+// and the profile file untouched.
+TEST(FirefoxThroughInstaller, FindProcSearchesALargePrefsFile)
+{
+    RunningFirefox running(false);
+    ASSERT_TRUE(running.ready());
+    FirefoxInstallation firefox;
+    const auto folders = firefox.writeProfiles({ { "PlwProfiles/big", "1" } });
+    std::string big(64u << 20, 'p');
+    big.replace(big.size() - 200, kLineAnsi.size() + 2, "\r\n" + kLineAnsi);
+    ASSERT_TRUE(writeWholeFile(folders[0] + L"\\prefs.js", big));
+    const auto results = runInstaller({ findFirefox(L"unused") });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].var9, L"0");
+    EXPECT_FALSE(readWholeFile(folders[0] + L"\\prefs_plw_qmx.js"));
+    EXPECT_EQ(readWholeFile(folders[0] + L"\\prefs.js")->size(), big.size());
+}
+
 TEST(FirefoxThroughInstaller, FindProcWithoutARunningFirefoxIsZero)
 {
     FirefoxInstallation firefox;
