@@ -347,13 +347,40 @@ TEST_F(FirefoxPluginRegistration, UnregisterRemovesNestedKeys)
         ERROR_SUCCESS);
 }
 
-// Wine has no zone mapping (E_NOTIMPL): the call is made and its failure stays silent.
-TEST(FirefoxThroughInstaller, TrustSiteFailsSilently)
+// The trusted site goes to the Internet Security Manager: with the class's server
+// replaced by the recording stand-in, the object is created, asked for zone 2 with flags
+// 0 and released. (Wine's own manager answers E_NOTIMPL; that failure stays silent.)
+TEST(FirefoxThroughInstaller, TrustSiteThroughTheSecurityManager)
 {
+    // Wine reads classes from the machine's registry only, so the registration is
+    // replaced there (32-bit view) and put back.
+    const std::wstring key = L"Software\\Classes\\CLSID\\{7B8A2D94-0AC9-11D1-896C-00C04FB6BFC4}\\InprocServer32";
+    z7::unique_hkey server;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, server.put(), nullptr),
+        ERROR_SUCCESS);
+    wchar_t saved[MAX_PATH] = {};
+    DWORD savedBytes = sizeof saved - sizeof(wchar_t);
+    const bool hadServer = RegQueryValueExW(server.get(), nullptr, nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(saved), &savedBytes) == ERROR_SUCCESS;
+    const std::wstring standin = binFolder() + L"\\nss\\plw_zone_standin.dll";
+    ASSERT_EQ(RegSetValueExW(server.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(standin.c_str()),
+                  static_cast<DWORD>((standin.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS);
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring calls = std::wstring(temp) + L"plw_zone_calls.txt";
+    DeleteFileW(calls.c_str());
     const auto results = runInstaller({ { L"MicroAddTrustSite", { L"https://*.plw.example" } } });
+    if (hadServer)
+        RegSetValueExW(server.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved),
+            static_cast<DWORD>((wcslen(saved) + 1) * sizeof(wchar_t)));
+    else
+        RegDeleteValueW(server.get(), nullptr);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].left, 0);
     EXPECT_EQ(results[0].r0, kUntouched);
+    EXPECT_EQ(readWholeFile(calls), "created\r\nSetZoneMapping(2,https://*.plw.example,0)\r\nreleased\r\n");
+    DeleteFileW(calls.c_str());
 }
 
 } // namespace
