@@ -58,10 +58,20 @@ Section
     !insertmacro Dispatch CheckATLVersion
     !insertmacro Dispatch DeleteRegKey
     !insertmacro Dispatch DeleteRegValue
+    !insertmacro Dispatch FFox_AddP11Name
+    !insertmacro Dispatch FFox_AddRootCert
+    !insertmacro Dispatch FFox_CopyJSToPref
+    !insertmacro Dispatch FFox_CopyPref_ToJS
+    !insertmacro Dispatch FFox_DelJSFilePref
+    !insertmacro Dispatch FFox_PrefPath
+    !insertmacro Dispatch FFox_RegPlugin
+    !insertmacro Dispatch FFox_UnRegPlugin
     !insertmacro Dispatch FindProc
+    !insertmacro Dispatch FindProc_firefox
     !insertmacro Dispatch GetDllOwnerProcName
     !insertmacro Dispatch GetSysVersion
     !insertmacro Dispatch IsSupport64
+    !insertmacro Dispatch MicroAddTrustSite
     !insertmacro Dispatch ModifyFileData
     !insertmacro Dispatch ModifyHostFile
     !insertmacro Dispatch RWCreate

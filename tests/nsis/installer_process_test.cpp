@@ -3,6 +3,7 @@
 // here, GetSysVersion and IsSupport64, CheckATLVersion on controls with version resources.
 
 #include "installer_run.h"
+#include "question_box.h"
 
 #include <gtest/gtest.h>
 
@@ -73,32 +74,6 @@ TEST(ProcessQueriesThroughInstaller, FindProcFindsRunningProgramsOfBothBitnesses
         EXPECT_EQ(narrow(results[i].r0), narrow(expected[i])) << narrow(calls[i].parameters.empty() ? L"(none)" : calls[i].parameters[0].substr(0, 30));
         EXPECT_EQ(results[i].left, 0);
     }
-}
-
-// The question box of GetDllOwnerProcName, found by its caption.
-HWND waitForBox(const std::wstring& caption, HWND other = nullptr)
-{
-    for (int i = 0; i < 400; ++i) {
-        const HWND box = FindWindowW(L"#32770", caption.c_str());
-        if (box && box != other && IsWindowVisible(box))
-            return box;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-std::wstring boxText(HWND box)
-{
-    wchar_t text[4096] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 4096);
-    return text;
-}
-
-void answer(HWND box, int button)
-{
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    for (int i = 0; i < 200 && IsWindow(box); ++i)
-        Sleep(50);
 }
 
 class ModuleOwnersThroughInstaller : public ::testing::Test {

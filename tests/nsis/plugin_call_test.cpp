@@ -27,10 +27,19 @@ const struct ExportCase {
     { "CheckATLVersion", L"1" },
     { "DeleteRegKey", L"0" },
     { "DeleteRegValue", L"0" },
+    { "FFox_AddP11Name", std::nullopt }, // no Firefox installed in the prefix
+    { "FFox_AddRootCert", std::nullopt },
+    { "FFox_CopyJSToPref", std::nullopt },
+    { "FFox_CopyPref_ToJS", std::nullopt },
+    { "FFox_DelJSFilePref", std::nullopt },
+    { "FFox_PrefPath", L"" },
+    { "FFox_RegPlugin", std::nullopt }, // an empty key name registers nothing
+    { "FFox_UnRegPlugin", std::nullopt },
     { "FindProc", L"632" },
     { "GetDllOwnerProcName", L"OK" },
     { "GetSysVersion", std::nullopt }, // checked to be a name below
     { "IsSupport64", L"1" },
+    { "MicroAddTrustSite", std::nullopt },
     { "ModifyFileData", std::nullopt },
     { "ModifyHostFile", std::nullopt },
     { "RWCreate", std::nullopt },
@@ -101,6 +110,10 @@ TEST_F(PluginCalls, ParametersLongerThanEveryBuffer)
             { "ReadRegStr", { L"/x86", L"HKCU", huge, huge, huge }, L"" },
             { "WriteRegStr", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Long", huge, L"go" }, std::nullopt },
             { "DeleteRegValue", { L"/x86", L"HKCU", huge, huge, huge }, L"0" },
+            { "FFox_CopyPref_ToJS", { huge }, std::nullopt },
+            { "FFox_RegPlugin", { huge, huge, huge, huge, huge, huge }, std::nullopt },
+            { "FFox_UnRegPlugin", { huge }, std::nullopt },
+            { "MicroAddTrustSite", { huge }, std::nullopt },
         };
         for (const auto& c : cases) {
             PluginHarness plugin(stringSize);

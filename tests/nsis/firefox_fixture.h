@@ -1,0 +1,58 @@
+// Test support: a Firefox as the installer finds it, made in the Wine prefix for one test:
+// the registry keys of one Firefox and one Aurora installation (32-bit view) with their
+// "defaults\pref" folders, and a profiles.ini in the user's application-data folder whose
+// profiles the test lists. Everything is removed (and a profiles.ini that was there put
+// back) when the fixture ends.
+#pragma once
+
+#include "product_settings.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plw::test {
+
+// One "Profile<n>" section.
+struct ProfileEntry {
+    std::optional<std::string> path; // "Path"; nullopt leaves it out
+    std::optional<std::string> isDefault; // "Default"
+    bool absolute = false; // `path` is a folder below the fixture's own folder
+};
+
+class FirefoxInstallation {
+public:
+    // With `installed` false only the profiles exist.
+    explicit FirefoxInstallation(bool installed = true);
+    ~FirefoxInstallation();
+    FirefoxInstallation(const FirefoxInstallation&) = delete;
+    FirefoxInstallation& operator=(const FirefoxInstallation&) = delete;
+
+    const std::wstring& firefoxFolder() const { return firefox_; }
+    const std::wstring& auroraFolder() const { return aurora_; }
+    std::wstring firefoxPrefs() const { return firefox_ + L"\\defaults\\pref"; }
+    std::wstring auroraPrefs() const { return aurora_ + L"\\defaults\\pref"; }
+
+    // Writes profiles.ini with these sections (Profile0, Profile1, ... in order) and
+    // creates the folders of those with a path; returns those folders (empty for none).
+    std::vector<std::wstring> writeProfiles(const std::vector<ProfileEntry>& profiles);
+    // Writes profiles.ini as given.
+    void writeProfilesIni(const std::string& text);
+    // The Mozilla\Firefox folder of the application-data folder.
+    const std::wstring& mozillaFolder() const { return mozilla_; }
+    const std::wstring& root() const { return root_.path(); }
+
+private:
+    z7::test::TempFolder root_ { L"plw-firefox" };
+    std::wstring firefox_;
+    std::wstring aurora_;
+    std::wstring mozilla_;
+    std::optional<std::string> savedIni_;
+    bool createdMozilla_ = false;
+};
+
+// The whole content of a file; nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(const std::wstring& path);
+bool writeWholeFile(const std::wstring& path, const std::string& content);
+
+} // namespace plw::test
