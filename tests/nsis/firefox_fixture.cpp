@@ -98,6 +98,16 @@ FirefoxInstallation::~FirefoxInstallation()
         removeTree(mozilla_);
 }
 
+std::wstring FirefoxInstallation::firefoxKey() { return kFirefoxKey; }
+std::wstring FirefoxInstallation::firefoxMainKey()
+{
+    return std::wstring(kFirefoxKey) + L"\\" + kFirefoxVersion + L"\\Main";
+}
+std::wstring FirefoxInstallation::auroraMainKey()
+{
+    return std::wstring(kAuroraKey) + L"\\" + kAuroraVersion + L"\\Main";
+}
+
 std::vector<std::wstring> FirefoxInstallation::writeProfiles(const std::vector<ProfileEntry>& profiles)
 {
     std::vector<std::wstring> folders;
@@ -135,6 +145,13 @@ std::vector<std::wstring> FirefoxInstallation::writeProfiles(const std::vector<P
 void FirefoxInstallation::writeProfilesIni(const std::string& text)
 {
     writeWholeFile(mozilla_ + L"\\profiles.ini", text);
+}
+
+void FirefoxInstallation::writeProfilesIni(const std::wstring& text)
+{
+    const std::wstring marked = L"\uFEFF" + text;
+    writeProfilesIni(
+        std::string(reinterpret_cast<const char*>(marked.data()), marked.size() * sizeof(wchar_t)));
 }
 
 } // namespace plw::test

@@ -32,12 +32,19 @@ public:
     const std::wstring& auroraFolder() const { return aurora_; }
     std::wstring firefoxPrefs() const { return firefox_ + L"\\defaults\\pref"; }
     std::wstring auroraPrefs() const { return aurora_ + L"\\defaults\\pref"; }
+    // The registry keys (below HKEY_LOCAL_MACHINE) that hold "CurrentVersion" and the two
+    // "Install Directory" values.
+    static std::wstring firefoxKey();
+    static std::wstring firefoxMainKey();
+    static std::wstring auroraMainKey();
 
     // Writes profiles.ini with these sections (Profile0, Profile1, ... in order) and
     // creates the folders of those with a path; returns those folders (empty for none).
     std::vector<std::wstring> writeProfiles(const std::vector<ProfileEntry>& profiles);
     // Writes profiles.ini as given.
     void writeProfilesIni(const std::string& text);
+    // Writes profiles.ini as given, in UTF-16 with its byte-order mark.
+    void writeProfilesIni(const std::wstring& text);
     // The Mozilla\Firefox folder of the application-data folder.
     const std::wstring& mozillaFolder() const { return mozilla_; }
     const std::wstring& root() const { return root_.path(); }

@@ -137,6 +137,40 @@ TEST_F(FirefoxNss, ImportsTheFiveCertificatesWithTheirTrust)
     EXPECT_FALSE(readWholeFile(second(L"plw_certs.txt")));
 }
 
+// Texts the ANSI code page cannot hold: a display name reaches NSS with the code page's
+// replacement, and like any name is cut at 260 bytes; a first profile whose folder name
+// it cannot hold is not found, so NSS is not started and no profile is written.
+TEST_F(FirefoxNss, TextsOutsideTheAnsiCodePage)
+{
+    const std::wstring foreign = L"\u0915\u0916"; // Devanagari
+    char replaced[16] = {};
+    BOOL lost = FALSE;
+    const int replacedBytes = WideCharToMultiByte(CP_ACP, 0, foreign.c_str(),
+        static_cast<int>(foreign.size()), replaced, sizeof replaced, nullptr, &lost);
+    if (!lost)
+        GTEST_SKIP() << "the ANSI code page holds the characters";
+    auto results = runInstaller({ addModule(L"plwp11.dll", L"PLW " + foreign + L" Module"),
+        addModule(L"other.dll", std::wstring(300, L'M')) });
+    ASSERT_EQ(results.size(), 2u);
+    const auto modules = table(first(L"plw_modules.txt"));
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0][0],
+        "plw " + std::string(replaced, static_cast<std::size_t>(replacedBytes)) + " module");
+    EXPECT_EQ(modules[1][0], std::string(260, 'm'));
+
+    const std::wstring folder = firefox_.mozillaFolder() + L"\\PlwProfiles\\p" + foreign;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    firefox_.writeProfilesIni(L"[Profile0]\r\nIsRelative=1\r\nPath=PlwProfiles/p" + foreign
+        + L"\r\n\r\n[Profile1]\r\nIsRelative=1\r\nPath=PlwProfiles/p1.default\r\nDefault=1\r\n");
+    DeleteFileW(first(L"plw_calls.txt").c_str());
+    results = runInstaller({ addModule(L"third.dll", L"Third"), { L"FFox_AddRootCert", {} } });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(readWholeFile(folder + L"\\plw_calls.txt"));
+    EXPECT_FALSE(readWholeFile(second(L"plw_calls.txt")));
+    EXPECT_FALSE(readWholeFile(first(L"plw_calls.txt")));
+    EXPECT_EQ(table(first(L"plw_modules.txt")).size(), 2u);
+}
+
 // Without NSS in the Firefox folder, or without Firefox, nothing happens.
 TEST_F(FirefoxNss, NothingWithoutNss)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 namespace plw::test {
 namespace {
 
@@ -239,6 +241,103 @@ TEST(FirefoxThroughInstaller, CopyAndDeleteTheDefaultPreferencesFile)
     results = runInstaller({ { L"FFox_CopyJSToPref", { file } } });
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].r0, kUntouched);
+}
+
+// Registry values longer than the plug-in's 260-byte buffers count as missing: the
+// installation they name is left out, the others are still served; 259 bytes are taken
+// whole. "FFPrefPath" is read whole: a directory too long to copy into is only cleared.
+TEST(FirefoxThroughInstaller, RegistryValuesLongerThanTheirBuffers)
+{
+    TempFolder source(L"plw-ffsrc");
+    const std::wstring file = source.path() + L"\\plw-prefs.js";
+    ASSERT_TRUE(writeWholeFile(file, "pref(\"plw\", 1);\r\n"));
+    const std::wstring settings = L"Software\\Korvanet\\193Z7_PLW";
+    enum class Found { None, Fixture, Written }; // what FFox_PrefPath names
+    const struct {
+        const char* name;
+        HKEY root;
+        std::wstring key;
+        const wchar_t* value;
+        std::size_t bytes; // ASCII text: the fixture's folder, then 'v' up to this length
+        Found prefPath;
+        bool intoFirefox;
+        bool intoAurora;
+    } cases[] = {
+        { "CurrentVersion of 260 bytes", HKEY_LOCAL_MACHINE, FirefoxInstallation::firefoxKey(),
+            L"CurrentVersion", 260, Found::None, true, true },
+        { "CurrentVersion of 5000 bytes", HKEY_LOCAL_MACHINE, FirefoxInstallation::firefoxKey(),
+            L"CurrentVersion", 5000, Found::None, true, true },
+        { "Firefox's Install Directory of 259 bytes", HKEY_LOCAL_MACHINE,
+            FirefoxInstallation::firefoxMainKey(), L"Install Directory", 259, Found::Written, false,
+            true },
+        { "Firefox's Install Directory of 260 bytes", HKEY_LOCAL_MACHINE,
+            FirefoxInstallation::firefoxMainKey(), L"Install Directory", 260, Found::None, false,
+            true },
+        { "Aurora's Install Directory of 5000 bytes", HKEY_LOCAL_MACHINE,
+            FirefoxInstallation::auroraMainKey(), L"Install Directory", 5000, Found::Fixture, true,
+            false },
+        { "FFPrefPath of 400 bytes", HKEY_CURRENT_USER, settings, L"FFPrefPath", 400,
+            Found::Fixture, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirefoxInstallation firefox;
+        std::wstring text = firefox.root() + L"\\";
+        text.resize(c.bytes, L'v');
+        ASSERT_EQ(RegSetKeyValueW(c.root, c.key.c_str(), c.value, REG_SZ, text.c_str(),
+                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+        const auto results
+            = runInstaller({ { L"FFox_PrefPath", {} }, { L"FFox_CopyJSToPref", { file } } });
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, settings.c_str(), L"FFPrefPath");
+        ASSERT_EQ(results.size(), 2u);
+        const std::wstring expected = c.prefPath == Found::None ? L""
+            : c.prefPath == Found::Fixture                      ? firefox.firefoxPrefs()
+                                                                : text + L"\\defaults\\pref";
+        EXPECT_EQ(narrow(results[0].r0), narrow(expected));
+        EXPECT_EQ(
+            readWholeFile(firefox.firefoxPrefs() + L"\\plw-prefs.js").has_value(), c.intoFirefox);
+        EXPECT_EQ(
+            readWholeFile(firefox.auroraPrefs() + L"\\plw-prefs.js").has_value(), c.intoAurora);
+        EXPECT_EQ(results[1].r0, L"1");
+    }
+}
+
+// Texts the ANSI code page cannot hold. profiles.ini (here in UTF-16) names folders whose
+// names reach the plug-in with those characters replaced: the profiles are skipped, their
+// prefs.js kept, the next still served. A preference line is written with the code page's
+// replacement and still cut at 260 bytes.
+TEST(FirefoxThroughInstaller, TextsOutsideTheAnsiCodePage)
+{
+    const std::wstring foreign = L"\u0915\u0916"; // Devanagari
+    char replaced[16] = {};
+    BOOL lost = FALSE;
+    const int replacedBytes = WideCharToMultiByte(CP_ACP, 0, foreign.c_str(),
+        static_cast<int>(foreign.size()), replaced, sizeof replaced, nullptr, &lost);
+    if (!lost)
+        GTEST_SKIP() << "the ANSI code page holds the characters";
+    FirefoxInstallation firefox;
+    const std::wstring relative = firefox.mozillaFolder() + L"\\PlwProfiles\\rel" + foreign;
+    const std::wstring absolute = firefox.mozillaFolder() + L"\\PlwProfiles\\abs" + foreign;
+    const std::wstring plain = firefox.mozillaFolder() + L"\\PlwProfiles\\plain";
+    for (const auto& folder : { relative, absolute, plain })
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(writeWholeFile(relative + L"\\prefs.js", "kept"));
+    ASSERT_TRUE(writeWholeFile(absolute + L"\\prefs.js", "kept"));
+    firefox.writeProfilesIni(L"[Profile0]\r\nIsRelative=1\r\nPath=PlwProfiles/rel" + foreign
+        + L"\r\n\r\n[Profile1]\r\nIsRelative=0\r\nPath=" + absolute
+        + L"\r\n\r\n[Profile2]\r\nIsRelative=1\r\nPath=PlwProfiles/plain\r\n");
+
+    const auto results = runInstaller(
+        { { L"FFox_CopyPref_ToJS", { L"user_pref(\"plw\", \"" + foreign + L"\");" } },
+            { L"FFox_CopyPref_ToJS", { std::wstring(258, L'x') + foreign + L"yy" } } });
+    ASSERT_EQ(results.size(), 2u);
+    const std::string ansi(replaced, static_cast<std::size_t>(replacedBytes));
+    EXPECT_EQ(readWholeFile(plain + L"\\prefs.js"),
+        "\r\nuser_pref(\"plw\", \"" + ansi + "\");\r\n"
+            + (std::string(258, 'x') + ansi + "yy").substr(0, 260));
+    EXPECT_EQ(readWholeFile(relative + L"\\prefs.js"), "kept");
+    EXPECT_EQ(readWholeFile(absolute + L"\\prefs.js"), "kept");
 }
 
 // Reads a text value with its stored byte length.
