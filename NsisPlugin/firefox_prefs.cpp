@@ -326,13 +326,13 @@ PLW_EXPORT(MicroAddTrustSite)
 {
     const std::wstring site = plw::popText();
     const plw::ComScope com;
-    IInternetSecurityManager* manager = nullptr;
+    plw::unique_com<IInternetSecurityManager> manager;
     if (FAILED(CoCreateInstance(CLSID_InternetSecurityManager, nullptr, CLSCTX_INPROC_SERVER,
-            IID_IInternetSecurityManager, reinterpret_cast<void**>(&manager)))
+            IID_IInternetSecurityManager, reinterpret_cast<void**>(manager.put())))
         || !manager)
         return;
-    const HRESULT status = manager->SetZoneMapping(URLZONE_TRUSTED, site.c_str(), SZM_CREATE);
-    manager->Release();
+    const HRESULT status = manager.get()->SetZoneMapping(URLZONE_TRUSTED, site.c_str(), SZM_CREATE);
+    manager.reset();
     if (FAILED(status))
         plw::trace(L"MicroAddTrustSite: the zone mapping was not made");
 }

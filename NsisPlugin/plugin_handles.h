@@ -69,6 +69,12 @@ using unique_file = unique_resource<detail::FileTraits>;
 using unique_hkey = unique_resource<detail::NullTraits<HKEY, ::RegCloseKey>>;
 using unique_hmodule = unique_resource<detail::NullTraits<HMODULE, ::FreeLibrary>>;
 using unique_sid = unique_resource<detail::NullTraits<PSID, ::FreeSid>>;
+// A COM interface pointer the plug-in holds for one call.
+namespace detail {
+inline void releaseUnknown(IUnknown* object) { object->Release(); }
+} // namespace detail
+template <typename I>
+using unique_com = unique_resource<detail::NullTraits<I*, detail::releaseUnknown>>;
 // Memory the system allocated for us with LocalAlloc (SetEntriesInAcl).
 template <typename T> using unique_local = unique_resource<detail::NullTraits<T, ::LocalFree>>;
 
