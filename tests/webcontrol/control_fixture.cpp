@@ -1,5 +1,7 @@
 #include "control_fixture.h"
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,23 +10,6 @@ namespace z7::test {
 namespace {
 
 constexpr DWORD kProgramTimeout = 60000;
-
-std::wstring quoted(const std::wstring& argument)
-{
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
 
 std::wstring environmentValue(const wchar_t* name)
 {
@@ -120,9 +105,9 @@ ProgramRun runProgram(
         path += L";" + testBinFolder();
     ScopedVariable pathVariable(L"PATH", path);
 
-    std::wstring line = quoted(program);
-    for (const auto& argument : arguments)
-        line += L" " + quoted(argument);
+    std::vector<std::wstring> words { program };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::wstring line = commandLine(words); // CreateProcessW may write into it
     const std::wstring outputFile = captureFile();
     {
         SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
