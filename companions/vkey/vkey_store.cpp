@@ -146,12 +146,33 @@ std::wstring moduleFolder()
     }
 }
 
+// The folder an installation chose for every stand-in of the machine, 32-bit and 64-bit
+// alike (they live in different folders but must see the same keys); empty when none.
+std::wstring installedKeyDirectory()
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstalledKeyDirectoryKey, 0,
+            KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
+        return {};
+    const unique_hkey key(opened);
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(buffer) - sizeof(wchar_t); // the last character stays the terminator
+    if (RegQueryValueExW(key.get(), kInstalledKeyDirectoryValue, nullptr, &type,
+            reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    return buffer;
+}
+
 std::wstring keyDirectory()
 {
     wchar_t buffer[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"Z7VKEY_DIR", buffer, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         return buffer;
+    std::wstring installed = installedKeyDirectory();
+    if (!installed.empty())
+        return installed;
     return moduleFolder() + L"\\vkeys";
 }
 

@@ -23,7 +23,12 @@ namespace z7::vkey {
 
 // The folder of the module (program or library) this code is linked into.
 std::wstring moduleFolder();
+// The key folder: Z7VKEY_DIR when set, else the folder an installation recorded under
+// kInstalledKeyDirectoryKey (64-bit view), else "vkeys" beside the module.
 std::wstring keyDirectory();
+inline constexpr const wchar_t* kInstalledKeyDirectoryKey
+    = L"Software\\Korvanet\\193Z7_PLW\\VirtualKey";
+inline constexpr const wchar_t* kInstalledKeyDirectoryValue = L"Folder";
 std::wstring keyFilePath(std::uint32_t slot);
 
 // The lock of the key folder: one named mutex per folder for every process of the
