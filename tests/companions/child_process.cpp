@@ -61,7 +61,9 @@ std::wstring commandLine(const std::vector<std::wstring>& arguments)
 
 ChildProcess::ChildProcess(const wchar_t* program, const std::wstring& arguments, bool capture)
 {
-    const std::wstring path = binFolder() + L"\\" + program;
+    const std::wstring name(program);
+    const bool fullPath = name.size() > 2 && name[1] == L':';
+    const std::wstring path = fullPath ? name : binFolder() + L"\\" + name;
     std::wstring line = quoted(path) + L" " + arguments;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
