@@ -52,6 +52,7 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES32\Korvanet\193Z7_PLW"
 InstallDirRegKey HKLM "${PRODUCT_KEY}" "InstallPath"
 BrandingText "Korvanet Corporation"
+UninstallCaption "$(UNINSTALL_CAPTION)"
 ShowInstDetails show
 ShowUninstDetails show
 

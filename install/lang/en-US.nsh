@@ -19,4 +19,5 @@ LangString SOME_MISSING ${LANG_ENGLISH} "Some files of the U-shield Client had a
 LangString UNINSTALL_DONE ${LANG_ENGLISH} "The U-shield Client has been removed. Your certificates in Windows have been kept."
 LangString RUN_TOOL ${LANG_ENGLISH} "Start the U-shield Management Tool"
 LangString SHORTCUT_TOOL ${LANG_ENGLISH} "U-shield Management Tool"
+LangString UNINSTALL_CAPTION ${LANG_ENGLISH} "Remove the U-shield Client"
 LangString SHORTCUT_UNINSTALL ${LANG_ENGLISH} "Remove the U-shield Client"

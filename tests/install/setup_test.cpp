@@ -6,6 +6,7 @@
 #include "question_box.h"
 #include "win_handles.h"
 
+#include <tlhelp32.h>
 #include <wincrypt.h>
 
 #include <gtest/gtest.h>
@@ -355,22 +356,92 @@ TEST_F(Setup, UninstallRemovesWhatSetupAddedAndNothingElse)
     }
 }
 
-TEST_F(Setup, UninstallAfterFilesWereDeletedByHandRemovesTheRest)
+// The uninstaller's copy in the temporary folder ("Un.exe"), ended when a test leaves it
+// behind with a window open: it would hold the test's output open.
+struct UninstallerReaper {
+    ~UninstallerReaper()
+    {
+        const unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+             more = Process32NextW(snapshot.get(), &entry)) {
+            if (_wcsicmp(entry.szExeFile, L"Un.exe") != 0)
+                continue;
+            const unique_handle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+            if (process)
+                TerminateProcess(process.get(), 1);
+        }
+    }
+};
+
+// The titles of the visible dialogs, to tell what came instead of an expected one.
+BOOL CALLBACK collectTitle(HWND window, LPARAM data)
+{
+    wchar_t name[16] = {}, title[256] = {};
+    GetClassNameW(window, name, 16);
+    GetWindowTextW(window, title, 256);
+    if (IsWindowVisible(window) && std::wstring(name) == L"#32770")
+        *reinterpret_cast<std::wstring*>(data) += L"[" + std::wstring(title) + L"] ";
+    return TRUE;
+}
+
+std::wstring visibleDialogs()
+{
+    std::wstring titles;
+    EnumWindows(collectTitle, reinterpret_cast<LPARAM>(&titles));
+    return titles;
+}
+
+// Presses a button of the window once it is there and enabled.
+bool press(HWND window, int id)
+{
+    for (int i = 0; i < 100; ++i) {
+        const HWND button = GetDlgItem(window, id);
+        if (button && IsWindowEnabled(button) && IsWindowVisible(button)) {
+            PostMessageW(button, BM_CLICK, 0, 0);
+            return true;
+        }
+        Sleep(100);
+    }
+    return false;
+}
+
+// With a user: the uninstaller's pages are stepped through with their buttons.
+TEST_F(Setup, UninstallAfterFilesWereDeletedByHandSaysSoAndRemovesTheRest)
 {
     ASSERT_EQ(runSilently(virtualKeySetup()), 0u);
     DeleteFileW((toolFolder() + L"\\Z7Tool.exe").c_str());
     DeleteFileW((serverFolder() + L"\\plw_qmxmanage.dll").c_str());
     for (const wchar_t* name : { L"QMXLang_PLW.ini", L"2052.ini", L"1033.ini" })
         DeleteFileW((toolFolder() + L"\\langs\\" + name).c_str());
-    RemoveDirectoryW((toolFolder() + L"\\langs").c_str());
 
-    ASSERT_TRUE(uninstallSilently()) << "the uninstaller did not finish";
+    const UninstallerReaper reaper;
+    ChildProcess((toolFolder() + L"\\Uninstall_PLW.exe").c_str(), L"").wait(30000);
+    const std::wstring caption = setupLanguage() == 2052 ? L"删除U盾客户端" : L"Remove the U-shield Client";
+    // The pages' title carries the empty page subtitle (a space) after the caption.
+    const HWND pages = plw::test::waitForBox(caption + L" ");
+    ASSERT_NE(pages, nullptr) << "the uninstaller shows no window; shown: " << testing::PrintToString(visibleDialogs());
+    ASSERT_TRUE(press(pages, IDOK)); // "Uninstall"
+    const HWND box = plw::test::waitForBox(caption, pages);
+    ASSERT_NE(box, nullptr) << "no message about the missing files; shown: " << testing::PrintToString(visibleDialogs());
+    EXPECT_NE(plw::test::boxText(box).find(
+                  setupLanguage() == 2052 ? L"此前已被删除" : L"had already been removed"),
+        std::wstring::npos)
+        << plw::test::boxText(box);
+    plw::test::answer(box, IDOK);
+    EXPECT_TRUE(press(pages, IDOK)); // "Close"
+    for (int i = 0; i < 100 && IsWindow(pages); ++i)
+        Sleep(100);
+    EXPECT_FALSE(IsWindow(pages));
+
     EXPECT_FALSE(folderExists(toolFolder()));
     EXPECT_FALSE(folderExists(serverFolder()));
     // The missing server's registration went too.
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, clsidKey(kManageClsid), View::x64));
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, clsidKey(kWebControlClsid), View::x64));
     EXPECT_FALSE(readText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", View::x86));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallKey, View::x86));
 }
 
 } // namespace

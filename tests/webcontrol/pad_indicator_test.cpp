@@ -141,7 +141,8 @@ TEST_F(PadTest, ArrangementsKeepTheirClassesAndDifferWithinOneSecond)
 
     const PadKey* table = padLayoutTable(pad_key::Full);
     int sameSecond = 0;
-    for (int round = 0; round < 6; ++round) {
+    // At least six showings, and more on a loaded machine until two fell in one second.
+    for (int round = 0; round < 40 && (round < 6 || sameSecond == 0); ++round) {
         const std::time_t before = std::time(nullptr);
         const std::wstring first = arrangement(pad);
         pad.click(pad_control::kToggle); // hides the keyboard
