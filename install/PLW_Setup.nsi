@@ -41,7 +41,7 @@ SetCompressor /SOLID lzma
 ; What Firefox gets: a preference line in every profile (use the certificates of the
 ; Windows stores, where the key's certificates are registered), the key's PKCS#11 module
 ; (installed into the system folder with the key's drivers) and the bank's roots.
-!define FIREFOX_PREF 'user_pref("security.enterprise_roots.enabled", true);'
+!define FIREFOX_PREF "user_pref($\"security.enterprise_roots.enabled$\", true);"
 !define P11_MODULE "Z7P11_PLW.dll"
 !define P11_NAME "U-shield PKCS#11"
 !define EXIT_STOPPED 2

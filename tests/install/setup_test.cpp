@@ -2,6 +2,7 @@
 // answers a question) in a Wine prefix of their own, read back with the system's means.
 
 #include "child_process.h"
+#include "firefox_fixture.h"
 #include "installed_system.h"
 #include "question_box.h"
 #include "win_handles.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,27 @@ TEST_F(Setup, SecondSilentSetupClosesTheToolAndKeepsOneRegistration)
     EXPECT_EQ(serverPath(kWebControlClsid), serverFolder() + L"\\plw_qmxusbkey.dll");
     EXPECT_EQ(serverPath(kManageClsid), serverFolder() + L"\\plw_qmxmanage.dll");
     EXPECT_TRUE(fileExists(toolFolder() + L"\\Z7Tool.exe"));
+}
+
+// A Firefox whose NSS library is the test stand-in (it keeps the profile's module and
+// certificate lists as text files): setup prepares its profile.
+TEST_F(Setup, PreparesAnInstalledFirefox)
+{
+    plw::test::FirefoxInstallation firefox;
+    ASSERT_TRUE(CopyFileW((test::binFolder() + L"\\nss\\nss3.dll").c_str(),
+        (firefox.firefoxFolder() + L"\\nss3.dll").c_str(), FALSE));
+    const auto profiles = firefox.writeProfiles({ { "PlwProfiles/setup.default", "1" } });
+    ASSERT_EQ(profiles.size(), 1u);
+
+    ASSERT_EQ(runSilently(virtualKeySetup()), 0u);
+    const std::string prefs = plw::test::readWholeFile(profiles[0] + L"\\prefs.js").value_or("");
+    EXPECT_NE(prefs.find("\r\nuser_pref(\"security.enterprise_roots.enabled\", true);"), std::string::npos)
+        << prefs;
+    const std::string modules = plw::test::readWholeFile(profiles[0] + L"\\plw_modules.txt").value_or("");
+    EXPECT_EQ(modules.rfind("u-shield pkcs#11\t", 0), 0u) << modules;
+    EXPECT_NE(modules.find("\\syswow64\\z7p11_plw.dll"), std::string::npos) << modules;
+    const std::string roots = plw::test::readWholeFile(profiles[0] + L"\\plw_certs.txt").value_or("");
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), '\n'), 5) << roots;
 }
 
 // Marks an installation so that any change by a stopped setup shows.
