@@ -61,7 +61,9 @@ std::wstring commandLine(const std::vector<std::wstring>& arguments)
 
 ChildProcess::ChildProcess(const wchar_t* program, const std::wstring& arguments, bool capture)
 {
-    const std::wstring path = binFolder() + L"\\" + program;
+    const std::wstring path = std::wstring(program).find(L'\\') == std::wstring::npos
+        ? binFolder() + L"\\" + program
+        : std::wstring(program);
     std::wstring line = quoted(path) + L" " + arguments;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
