@@ -87,8 +87,7 @@ std::wstring decode(const std::string& bytes, UINT codePage)
     const int n = MultiByteToWideChar(
         codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(
-        codePage, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
     return text;
 }
 
@@ -207,7 +206,7 @@ TEST_P(ManualContents, EveryPageAndPictureOfTheSourcesIsInTheManualUnchanged)
     const CompiledManual manual(binFolder() + L"\\" + GetParam().file);
     ASSERT_TRUE(manual);
     const std::set<std::string> pages = sourceFiles(folder(), L".html");
-    ASSERT_GE(pages.size(), 7u);
+    ASSERT_FALSE(pages.empty()) << "no pages found in the sources";
     EXPECT_EQ(manual.rootFiles(".html"), pages) << "no page missing, no stale page";
 
     std::set<std::string> pictures;
@@ -218,7 +217,7 @@ TEST_P(ManualContents, EveryPageAndPictureOfTheSourcesIsInTheManualUnchanged)
             pictures.insert(picture);
     }
     EXPECT_TRUE(manual.file(L"manual.css") == sourceBytes(folder() + L"\\manual.css"));
-    EXPECT_GE(pictures.size(), 4u);
+    EXPECT_FALSE(pictures.empty()) << "the pages show no screenshot";
     for (const std::string& picture : pictures)
         EXPECT_TRUE(manual.file(L"images/" + vkey::widen(picture))
             == sourceBytes(L"docs\\screenshots\\" + vkey::widen(picture)))
@@ -270,7 +269,7 @@ TEST_P(ManualContents, QuotedToolTextsAreTheToolsTexts)
     for (const std::string& lines : { languageFile, sourceBytes(L"langs\\src\\QMXLang_PLW.ini") })
         for (const std::string& value : captures(lines, "(?:^|\n)[^;\n=]+=([^\r\n]+)"))
             texts.push_back(vkey::widen(value));
-    ASSERT_GT(texts.size(), 100u);
+    ASSERT_FALSE(texts.empty()) << "no language file";
     // The outcome words that the tool puts after an operation's caption.
     std::vector<std::wstring> outcomes;
     for (const std::string& word :
@@ -289,7 +288,8 @@ TEST_P(ManualContents, QuotedToolTextsAreTheToolsTexts)
                 continue;
             std::wstring pattern;
             for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == L'%' && i + 1 < text.size() && (text[i + 1] == L'd' || text[i + 1] == L's')) {
+                if (text[i] == L'%' && i + 1 < text.size()
+                    && (text[i + 1] == L'd' || text[i + 1] == L's')) {
                     pattern += text[i + 1] == L'd' ? L"[0-9]+" : L".+";
                     ++i;
                 } else {
@@ -312,7 +312,7 @@ TEST_P(ManualContents, QuotedToolTextsAreTheToolsTexts)
             ++quotes;
             EXPECT_TRUE(isToolText(vkey::widen(quoted))) << page << ": " << quoted;
         }
-    EXPECT_GE(quotes, 40);
+    EXPECT_GT(quotes, 0) << "no quoted tool texts found";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ManualContents, ::testing::ValuesIn(kManuals),

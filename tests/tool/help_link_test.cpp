@@ -51,8 +51,8 @@ public:
             extension_.put(), nullptr);
         wchar_t saved[256] = {};
         DWORD bytes = sizeof saved - sizeof(wchar_t);
-        if (RegQueryValueExW(extension_.get(), L"", nullptr, nullptr,
-                reinterpret_cast<BYTE*>(saved), &bytes)
+        if (RegQueryValueExW(
+                extension_.get(), L"", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &bytes)
             == ERROR_SUCCESS)
             saved_ = saved;
         setDefault(extension_.get(), kViewerClass);
@@ -157,8 +157,8 @@ protected:
     // Starts the copied tool and waits for its main dialog.
     HWND startTool()
     {
-        tool_ = std::make_unique<test::ChildProcess>(
-            (folder.path() + L"\\Z7Tool.exe").c_str(), L"");
+        tool_
+            = std::make_unique<test::ChildProcess>((folder.path() + L"\\Z7Tool.exe").c_str(), L"");
         EXPECT_TRUE(tool_->started());
         std::pair<DWORD, HWND> search { tool_->id(), nullptr };
         waitUntil(
@@ -261,8 +261,8 @@ TEST_F(HelpLink, StartsTheViewerWithTheManualOfEachLanguage)
             reinterpret_cast<LPARAM>(selector));
         const std::uint32_t language = settings.userLanguage().value_or(0);
         seen.insert(language);
-        EXPECT_EQ(click(dialog),
-            opening(language == 2052 ? L"PLW_Manual_CHS.chm" : L"PLW_Manual_EN.chm"))
+        EXPECT_EQ(
+            click(dialog), opening(language == 2052 ? L"PLW_Manual_CHS.chm" : L"PLW_Manual_EN.chm"))
             << "position " << position << ", language " << language;
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(count)) << "each position its own language";
