@@ -61,9 +61,9 @@ std::wstring commandLine(const std::vector<std::wstring>& arguments)
 
 ChildProcess::ChildProcess(const wchar_t* program, const std::wstring& arguments, bool capture)
 {
-    const std::wstring path = std::wstring(program).find(L'\\') == std::wstring::npos
-        ? binFolder() + L"\\" + program
-        : std::wstring(program);
+    const std::wstring name(program);
+    const bool absolute = (name.size() > 2 && name[1] == L':') || name.rfind(L"\\\\", 0) == 0;
+    const std::wstring path = absolute ? name : binFolder() + L"\\" + name;
     std::wstring line = quoted(path) + L" " + arguments;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
