@@ -62,8 +62,8 @@ std::wstring commandLine(const std::vector<std::wstring>& arguments)
 ChildProcess::ChildProcess(const wchar_t* program, const std::wstring& arguments, bool capture)
 {
     const std::wstring name(program);
-    const bool fullPath = name.size() > 2 && name[1] == L':';
-    const std::wstring path = fullPath ? name : binFolder() + L"\\" + name;
+    const bool absolute = (name.size() > 2 && name[1] == L':') || name.rfind(L"\\\\", 0) == 0;
+    const std::wstring path = absolute ? name : binFolder() + L"\\" + name;
     std::wstring line = quoted(path) + L" " + arguments;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;

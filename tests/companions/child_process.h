@@ -18,8 +18,8 @@ std::wstring commandLine(const std::vector<std::wstring>& arguments);
 
 class ChildProcess {
 public:
-    // Starts `program` from the bin folder (or from where a full path with a drive says). With `capture`, its standard output and error
-    // go to files that output() and errors() read.
+    // Starts `program` from the bin folder, or from where an absolute path says. With
+    // `capture`, its standard output and error go to files that output() and errors() read.
     ChildProcess(const wchar_t* program, const std::wstring& arguments, bool capture = false);
     // Terminates the program if it still runs.
     ~ChildProcess();
