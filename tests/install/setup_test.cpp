@@ -25,8 +25,9 @@ using test::commandLine;
 constexpr DWORD kStopped = 2; // setup ended before changing anything
 
 const wchar_t* const kToolFiles[] = {
-    L"Z7Tool.exe", L"Uninstall_PLW.exe", L"langs\\QMXLang_PLW.ini", L"langs\\2052.ini",
-    L"langs\\1033.ini", L"res\\ToolPLWLogo.bmp", L"res\\KeyBoard_UP.bmp", L"res\\Keyboard_Sel.bmp",
+    L"Z7Tool.exe", L"Uninstall_PLW.exe", L"PLW_Manual_CHS.chm", L"PLW_Manual_EN.chm",
+    L"langs\\QMXLang_PLW.ini", L"langs\\2052.ini", L"langs\\1033.ini", L"res\\ToolPLWLogo.bmp",
+    L"res\\KeyBoard_UP.bmp", L"res\\Keyboard_Sel.bmp",
 };
 const wchar_t* const kServerFiles[] = { L"plw_qmxusbkey.dll", L"plw_qmxmanage.dll" };
 const wchar_t* const kCompanionFiles32[] = {
