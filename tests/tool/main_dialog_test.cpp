@@ -5,6 +5,7 @@
 #include "main_dialog.h"
 #include "product_settings.h"
 #include "resource.h"
+#include "shipped_languages.h"
 #include "vkey_fixture.h"
 
 #include <commctrl.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace z7;
@@ -75,6 +77,25 @@ BOOL CALLBACK firstVisible(HWND window, LPARAM found)
         return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
+}
+
+// The selector's names of the shipped languages, in table order.
+std::vector<std::wstring> shippedNames()
+{
+    std::vector<std::wstring> names;
+    for (const auto& language : test::kShippedLanguages)
+        names.emplace_back(language.name);
+    return names;
+}
+
+// A text of the shipped file of `language`.
+std::wstring shippedText(std::uint32_t language, const wchar_t* section, const wchar_t* key)
+{
+    const std::wstring file
+        = test::binFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+    wchar_t text[256] = {};
+    GetPrivateProfileStringW(section, key, L"", text, 256, file.c_str());
+    return text;
 }
 
 // The selector entry of a test key (the label makeKey gives it).
@@ -161,8 +182,7 @@ TEST_F(MainDialog, ListsTheKeysSortedAndHandsTheFirstToThePages)
     EXPECT_EQ(windowText(dialog->hwnd()), L"U盾管理工具");
     EXPECT_EQ(tabTexts(control(IDC_PAGES)),
         (std::vector<std::wstring> { L"U盾管理", L"证书管理", L"关于" }));
-    EXPECT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)),
-        (std::vector<std::wstring> { L"简体中文", L"English" }));
+    EXPECT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)), shippedNames());
     EXPECT_EQ(selection(control(IDC_LANGUAGE_SELECTOR)), 0);
 }
 
@@ -349,6 +369,42 @@ TEST_F(MainDialog, LanguageChangeRetitlesTabsAndLinks)
     EXPECT_EQ(english.right - english.left, size.cx + 15);
     EXPECT_EQ(english.bottom - english.top, 16);
     EXPECT_NE(english.right - english.left, chinese.right - chinese.left);
+    EXPECT_EQ(selectedSerial(), L"PLW0000000000001") << "the key stays selected";
+}
+
+// Every language of the list, picked in turn, is recorded for the user and gives the
+// dialog, its tabs, its pages and its help link the texts of that language's file.
+TEST_F(MainDialog, EveryShippedLanguageRetitlesTheDialogWhenPicked)
+{
+    plug(1, "PLW0000000000001");
+    open();
+    ASSERT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)), shippedNames());
+    std::set<std::vector<std::wstring>> seen;
+    for (std::size_t i = test::kShippedLanguages.size(); i-- > 0;) {
+        const std::uint32_t id = test::kShippedLanguages[i].id;
+        choose(IDC_LANGUAGE_SELECTOR, static_cast<int>(i));
+        EXPECT_EQ(dialog->languageId(), id);
+        EXPECT_EQ(settings.userLanguage(), id) << "recorded for the next start";
+        EXPECT_EQ(selection(control(IDC_LANGUAGE_SELECTOR)), static_cast<int>(i));
+
+        const std::vector<std::wstring> shown { windowText(dialog->hwnd()),
+            windowText(control(IDC_KEY_LABEL)), windowText(control(IDC_LANGUAGE_LABEL)),
+            windowText(control(IDCANCEL)), windowText(settingsButton(IDC_VERIFY_PIN)),
+            dialog->helpLink().text() };
+        const std::vector<std::wstring> expected { shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"CAPTION"),
+            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"1004"),
+            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"1005"),
+            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"2"),
+            shippedText(id, L"IDD_DIALOG_USHIELD", L"1037"),
+            shippedText(id, L"COMMON_INFO", L"STR_ID_HELP") };
+        EXPECT_EQ(shown, expected) << id;
+        EXPECT_EQ(tabTexts(control(IDC_PAGES)),
+            (std::vector<std::wstring> { shippedText(id, L"COMMON_INFO", L"STR_ID_U_SHIELD"),
+                shippedText(id, L"COMMON_INFO", L"STR_ID_CERTIFICATE"),
+                shippedText(id, L"COMMON_INFO", L"STR_ID_ABOUT") }))
+            << id;
+        EXPECT_TRUE(seen.insert(shown).second) << id << " shows the texts of another language";
+    }
     EXPECT_EQ(selectedSerial(), L"PLW0000000000001") << "the key stays selected";
 }
 
