@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Wine prefix the tests and the demo run in.
 #   wine-prefix.sh create <prefix>   make it if missing (64-bit, WOW64, null display
-#                                    driver, Chinese font replacement) and boot it
-#   wine-prefix.sh start <prefix>    boot its services and keep its wineserver warm
+#                                    driver) and boot it
+#   wine-prefix.sh start <prefix>    boot its services and keep its wineserver warm; both
+#                                    bring its font settings up to date (fonts_applied)
 #   wine-prefix.sh stop <prefix>     end its wineserver and everything running in it
 #   wine-prefix.sh display <prefix> null|x11   choose the display driver
 set -euo pipefail
@@ -24,12 +25,33 @@ add_fonts() {
     fi
 }
 
+# The fonts of every language the suite ships. Wine finds the system's fonts through
+# fontconfig; a face name the programs ask for is mapped by a replacement, and a
+# character the chosen font lacks is drawn from the fonts linked to it (SystemLink).
+# WenQuanYi Micro Hei (fonts-wqy-microhei) draws the dialogs: Latin, Cyrillic with
+# Kazakh letters, simplified and traditional Chinese, Japanese kana and Hangul; DejaVu
+# Sans (fonts-dejavu-core), linked to it, draws Arabic. Applied to a prefix once per
+# version of this list, also to prefixes made before the list changed.
+fonts_applied=2
+apply_font_settings() {
+    local marker="$WINEPREFIX/.z7-fonts"
+    [ "$(cat "$marker" 2>/dev/null)" = "$fonts_applied" ] && return 0
+    local face
+    for face in SimSun NSimSun 'MS Shell Dlg'; do
+        reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d 'WenQuanYi Micro Hei'
+    done
+    reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /reg:64 \
+        /v 'WenQuanYi Micro Hei' /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans'
+    echo "$fonts_applied" >"$marker"
+}
+
 boot() {
     add_fonts
     # A persistent server keeps test start-up warm; it may already be running.
     wineserver -p >/dev/null 2>&1 </dev/null || true
     # Services started by wineboot inherit our output: keep it away from callers' pipes.
     wineboot >/dev/null 2>&1 </dev/null
+    apply_font_settings
 }
 
 case "$cmd" in
@@ -40,9 +62,6 @@ create)
         wineboot -i >/dev/null 2>&1 </dev/null
         reg_add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null
         reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
-        reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /t REG_SZ /d 'WenQuanYi Micro Hei'
-        reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v NSimSun /t REG_SZ /d 'WenQuanYi Micro Hei'
-        reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Shell Dlg' /t REG_SZ /d 'WenQuanYi Micro Hei'
         wineserver -w
         touch "$WINEPREFIX/.z7-ready"
     fi
