@@ -28,20 +28,29 @@ add_fonts() {
 # The fonts of every language the suite ships. Wine finds the system's fonts through
 # fontconfig; a face name the programs ask for is mapped by a replacement, and a
 # character the chosen font lacks is drawn from the fonts linked to it (SystemLink).
-# WenQuanYi Micro Hei (fonts-wqy-microhei) draws the dialogs: Latin, Cyrillic with
-# Kazakh letters, simplified and traditional Chinese, Japanese kana and Hangul; DejaVu
-# Sans (fonts-dejavu-core), linked to it, draws Arabic. Applied to a prefix once per
-# version of this list, also to prefixes made before the list changed.
-fonts_applied=2
+# Wine shapes Arabic and orders right-to-left text only in the chosen font itself, not
+# in a linked one: the dialog font ("MS Shell Dlg", also the caption and message font)
+# is DejaVu Sans Condensed (fonts-dejavu-extra: Latin, Cyrillic with the Kazakh
+# letters, Arabic), linked to WenQuanYi Micro Hei (fonts-wqy-microhei: simplified and
+# traditional Chinese, Japanese kana, Hangul), which also stands for SimSun. Wine names
+# the bold face apart, so it is linked too. Applied to a prefix once per version of this
+# list, also to prefixes made before the list changed.
+fonts_applied=3
 apply_font_settings() {
     local marker="$WINEPREFIX/.z7-fonts"
     [ "$(cat "$marker" 2>/dev/null)" = "$fonts_applied" ] && return 0
+    local replacements='HKCU\Software\Wine\Fonts\Replacements'
+    local links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
     local face
-    for face in SimSun NSimSun 'MS Shell Dlg'; do
-        reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d 'WenQuanYi Micro Hei'
+    for face in SimSun NSimSun; do
+        reg_add "$replacements" /v "$face" /t REG_SZ /d 'WenQuanYi Micro Hei'
     done
-    reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /reg:64 \
-        /v 'WenQuanYi Micro Hei' /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans'
+    reg_add "$replacements" /v 'MS Shell Dlg' /t REG_SZ /d 'DejaVu Sans Condensed'
+    for face in 'DejaVu Sans Condensed' 'DejaVu Sans Condensed Bold'; do
+        reg_add "$links" /reg:64 /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
+    done
+    reg_add "$links" /reg:64 /v 'WenQuanYi Micro Hei' /t REG_MULTI_SZ \
+        /d 'DejaVuSansCondensed.ttf,DejaVu Sans Condensed'
     echo "$fonts_applied" >"$marker"
 }
 
