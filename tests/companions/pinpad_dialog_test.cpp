@@ -145,7 +145,7 @@ TEST_F(DialogPinpad, TextsOfBothLanguagesWithinTheBuffer)
     ASSERT_EQ(param(&chinese, 0), 0u);
     EXPECT_EQ(text(L"PINPAD", L"PAD_MISMATCH"),
         std::make_pair(0u, std::wstring(L"两次输入的新口令不一致，请重新输入。")));
-    setLanguage(1031); // no German file: the English one answers
+    setLanguage(1046); // no Portuguese file: the English one answers
     EXPECT_EQ(text(L"PINPAD", L"PAD_CANCEL").second, L"Cancel");
 
     EXPECT_NE(text(L"PINPAD", L"PAD_NO_SUCH_KEY").first, 0u);

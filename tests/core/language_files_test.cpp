@@ -264,3 +264,21 @@ TEST(LanguageFiles, ListOffersEveryLanguageInTableOrderUnderItsOwnName)
             << "entry " << i << " has no text file";
     }
 }
+
+// The updater is titled with the words of the tool's button that starts it.
+TEST(LanguageFiles, UpdaterTitleNamesTheToolsButton)
+{
+    for (const auto& language : kShippedLanguages) {
+        const auto ini = readIni(textFile(language.id));
+        const auto text = [&](const wchar_t* section, const wchar_t* key) {
+            const auto found = ini.find(section);
+            if (found == ini.end() || found->second.count(key) == 0)
+                return std::wstring();
+            return found->second.at(key);
+        };
+        const std::wstring title = text(L"UPDATE", L"TITLE");
+        const std::wstring button = text(L"IDD_DIALOG_USHIELD", L"1012");
+        EXPECT_EQ(CompareStringOrdinal(title.c_str(), -1, button.c_str(), -1, TRUE), CSTR_EQUAL)
+            << nameOf(language.id) << ": " << vkey::narrow(title) << " / " << vkey::narrow(button);
+    }
+}
