@@ -81,8 +81,8 @@ Ini parseRaw(const std::string& bytes, const std::string& name)
         ADD_FAILURE() << name << ": odd byte count";
     std::wstring text;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])
-            | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<wchar_t>(
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
 
     std::wstring section;
     std::size_t start = 0;
@@ -185,9 +185,8 @@ TEST(LanguageFiles, EveryLanguageHoldsEveryTextTheSuiteReads)
         for (const auto& dialog : text_key::kToolDialogs) {
             for (const wchar_t* key : dialog.keys) {
                 if (key) {
-                    EXPECT_TRUE(has(dialog.section, key)) << name << " "
-                                                          << vkey::narrow(dialog.section) << " "
-                                                          << vkey::narrow(key);
+                    EXPECT_TRUE(has(dialog.section, key))
+                        << name << " " << vkey::narrow(dialog.section) << " " << vkey::narrow(key);
                 }
             }
         }

@@ -391,11 +391,10 @@ TEST_F(MainDialog, EveryShippedLanguageRetitlesTheDialogWhenPicked)
             windowText(control(IDC_KEY_LABEL)), windowText(control(IDC_LANGUAGE_LABEL)),
             windowText(control(IDCANCEL)), windowText(settingsButton(IDC_VERIFY_PIN)),
             dialog->helpLink().text() };
-        const std::vector<std::wstring> expected { shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"CAPTION"),
-            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"1004"),
-            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"1005"),
-            shippedText(id, L"IDD_QUILLTOOLS_DIALOG", L"2"),
-            shippedText(id, L"IDD_DIALOG_USHIELD", L"1037"),
+        const auto main
+            = [&](const wchar_t* key) { return shippedText(id, L"IDD_QUILLTOOLS_DIALOG", key); };
+        const std::vector<std::wstring> expected { main(L"CAPTION"), main(L"1004"), main(L"1005"),
+            main(L"2"), shippedText(id, L"IDD_DIALOG_USHIELD", L"1037"),
             shippedText(id, L"COMMON_INFO", L"STR_ID_HELP") };
         EXPECT_EQ(shown, expected) << id;
         EXPECT_EQ(tabTexts(control(IDC_PAGES)),
@@ -406,6 +405,63 @@ TEST_F(MainDialog, EveryShippedLanguageRetitlesTheDialogWhenPicked)
         EXPECT_TRUE(seen.insert(shown).second) << id << " shows the texts of another language";
     }
     EXPECT_EQ(selectedSerial(), L"PLW0000000000001") << "the key stays selected";
+}
+
+// Arabic lays the dialog and its pages out from the right: every control sits where
+// the mirror image of its place was. Another language lays them out as before.
+TEST_F(MainDialog, ArabicMirrorsTheDialogAndAnotherLanguageTurnsItBack)
+{
+    plug(1, "PLW0000000000001");
+    open();
+    const auto mirrored = [](HWND window) {
+        return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    };
+    const std::vector<HWND> controls { control(IDCANCEL), control(IDC_KEY_SELECTOR),
+        control(IDC_LANGUAGE_SELECTOR), control(IDC_PAGES), settingsButton(IDC_VERIFY_PIN),
+        settingsButton(IDC_UPDATE) };
+    const auto places = [&] {
+        std::vector<RECT> rects;
+        for (HWND window : controls) {
+            RECT r {};
+            GetWindowRect(window, &r);
+            rects.push_back(r);
+        }
+        return rects;
+    };
+    RECT frame {};
+    GetWindowRect(dialog->hwnd(), &frame);
+    const std::vector<RECT> before = places();
+    EXPECT_FALSE(mirrored(dialog->hwnd()));
+
+    std::size_t arabic = 0;
+    while (test::kShippedLanguages[arabic].id != 1025)
+        ++arabic;
+    choose(IDC_LANGUAGE_SELECTOR, static_cast<int>(arabic));
+    ASSERT_EQ(dialog->languageId(), 1025u);
+    EXPECT_TRUE(mirrored(dialog->hwnd()));
+    EXPECT_TRUE(mirrored(dialog->settingsPage().hwnd()));
+    EXPECT_TRUE(mirrored(settingsButton(IDC_VERIFY_PIN)));
+    EXPECT_TRUE(mirrored(dialog->helpLink().hwnd())) << "made again in the new language";
+    const std::vector<RECT> after = places();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(after[i].left - frame.left, frame.right - before[i].right) << "control " << i;
+        EXPECT_EQ(after[i].right - after[i].left, before[i].right - before[i].left) << i;
+        EXPECT_EQ(after[i].top, before[i].top) << "control " << i;
+    }
+
+    choose(IDC_LANGUAGE_SELECTOR, 1); // English
+    EXPECT_FALSE(mirrored(dialog->hwnd()));
+    EXPECT_FALSE(mirrored(settingsButton(IDC_VERIFY_PIN)));
+    EXPECT_FALSE(mirrored(dialog->helpLink().hwnd()));
+    const std::vector<RECT> back = places();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        EXPECT_TRUE(EqualRect(&back[i], &before[i])) << "control " << i;
+
+    dialog.reset();
+    settings.setUserLanguage(1025);
+    open();
+    EXPECT_TRUE(mirrored(dialog->hwnd())) << "a start in Arabic";
+    EXPECT_TRUE(mirrored(settingsButton(IDC_VERIFY_PIN)));
 }
 
 TEST_F(MainDialog, WithoutListFileOrTextsTheTemplateCaptionsStay)
