@@ -375,7 +375,7 @@ TEST_F(DialogPinpad, RealDialogsInArabicAreMirrored)
         GetWindowRect(b, &rb);
         return ra.right <= rb.left;
     };
-    ASSERT_EQ(text(L"PAD_CANCEL"), L"إلغاء");
+    ASSERT_EQ(text(L"PAD_CANCEL"), L"\u202B" L"إلغاء") << "the Arabic file";
 
     std::wstring title;
     bool dialogMirrored = false, fieldLeftOfCaption = false, cancelLeftOfOk = false;

@@ -3,11 +3,13 @@
 // English file (so no text is missing in one language only), and carries a placeholder
 // only where the code fills one. The list file offers the languages in table order.
 #include "shipped_languages.h"
+#include "text_direction.h"
 #include "text_keys.h"
 #include "vkey_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -279,5 +281,29 @@ TEST(LanguageFiles, UpdaterTitleNamesTheToolsButton)
         const std::wstring button = text(L"IDD_DIALOG_USHIELD", L"1012");
         EXPECT_EQ(CompareStringOrdinal(title.c_str(), -1, button.c_str(), -1, TRUE), CSTR_EQUAL)
             << nameOf(language.id) << ": " << vkey::narrow(title) << " / " << vkey::narrow(button);
+    }
+}
+
+// Texts of a language written right to left start with RIGHT-TO-LEFT EMBEDDING, so that
+// they (and what a program appends to them) read right to left in any window; a web
+// address is left as it is. No other language carries directional marks.
+TEST(LanguageFiles, RightToLeftTextsStartWithAnEmbedding)
+{
+    const auto isMark = [](wchar_t c) { return c >= 0x202A && c <= 0x202E; };
+    for (const auto& language : kShippedLanguages) {
+        const bool rightToLeft = readsRightToLeft(language.id);
+        for (const auto& [section, keys] : readIni(textFile(language.id))) {
+            for (const auto& [key, text] : keys) {
+                const std::string where
+                    = nameOf(language.id) + " " + vkey::narrow(section) + " " + vkey::narrow(key);
+                const bool embedded = rightToLeft && text.rfind(L"http", 0) != 0;
+                if (embedded) {
+                    ASSERT_GE(text.size(), 2u) << where;
+                    EXPECT_EQ(text.front(), L'\u202B') << where;
+                }
+                EXPECT_EQ(std::count_if(text.begin(), text.end(), isMark), embedded ? 1 : 0)
+                    << where;
+            }
+        }
     }
 }
