@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake make mingw-w64 mingw-w64-tools googletest openssl
     wine wine64 wine32:i386 libwine-dev
-    xvfb xdotool x11-apps imagemagick fonts-wqy-microhei fonts-wine locales nsis
+    xvfb xdotool x11-apps imagemagick fonts-wqy-microhei fonts-dejavu-extra fonts-wine locales nsis
     fp-utils
 )
 

@@ -7,6 +7,7 @@
 #include "token_linked.h"
 #include "wait_cursor.h"
 #include "win_handles.h"
+#include "window_layout.h"
 
 #include <commctrl.h>
 
@@ -99,6 +100,7 @@ BOOL CQuillToolsDlg::onInitDialog()
     applyTexts(false);
     centre(hwnd());
     createLinks();
+    layOutFor(hwnd(), language);
     return TRUE;
 }
 
@@ -268,6 +270,7 @@ void CQuillToolsDlg::changeLanguage()
     applyTexts(false);
     SendMessageW(item(IDC_LANGUAGE_SELECTOR), CB_SETCURSEL, static_cast<WPARAM>(position), 0);
     refreshLinks();
+    layOutFor(hwnd(), language_.inForce());
 }
 
 void CQuillToolsDlg::applyTexts(bool refreshKey)

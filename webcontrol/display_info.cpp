@@ -5,6 +5,7 @@
 #include "control_language.h"
 #include "display_info_text.h"
 #include "text_keys.h"
+#include "window_layout.h"
 
 #include <algorithm>
 
@@ -93,6 +94,7 @@ void CDlgDisplayInfo::OnInitDialog(HWND hwnd)
         SetWindowTextW(second, L"");
         SetDlgItemTextW(hwnd, IDC_INFO_MAIN, controlText(text_key::kPinBlocked).c_str());
     }
+    layOutFor(hwnd, uiLanguageId());
     placeOverOwner(hwnd, m_hOwner);
 }
 

@@ -10,6 +10,7 @@
 #include "system_random.h"
 #include "text_keys.h"
 #include "ui_language.h"
+#include "window_layout.h"
 
 #include <versionhelpers.h>
 
@@ -266,6 +267,7 @@ void CPadIndicatorEX::OnInitDialog()
         textOf(m_block->useType == PadUseCheckPin ? text_key::kPadCheckPin : text_key::kPadCaption)
             .c_str());
     ToggleKeyboard();
+    layOutFor(m_hWnd, uiLanguageId());
     if (!m_block->windowX && !m_block->windowY)
         CentreWindow();
     // The dialog manager shows (and activates) the window once it is complete.

@@ -35,10 +35,13 @@ std::wstring languageFile(DWORD language)
 } // namespace
 
 LanguageTexts::LanguageTexts()
-    : file_(languageFile(userLanguage()))
+    : language_(userLanguage())
 {
-    if (GetFileAttributesW(file_.c_str()) == INVALID_FILE_ATTRIBUTES)
-        file_ = languageFile(kEnglish);
+    file_ = languageFile(language_);
+    if (GetFileAttributesW(file_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        language_ = kEnglish;
+        file_ = languageFile(language_);
+    }
 }
 
 std::wstring LanguageTexts::text(const wchar_t* key) const

@@ -4,6 +4,7 @@
 // English file when that language has no file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace z7::csp {
@@ -14,9 +15,12 @@ public:
     // The text of `key`; empty when the file or the key is missing.
     std::wstring text(const wchar_t* key) const;
     const std::wstring& file() const { return file_; }
+    // The language of the file in use.
+    std::uint32_t language() const { return language_; }
 
 private:
     std::wstring file_;
+    std::uint32_t language_ = 0;
 };
 
 } // namespace z7::csp

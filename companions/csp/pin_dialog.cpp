@@ -3,6 +3,7 @@
 #include "lang_texts.h"
 #include "module_folder.h"
 #include "pin_dialog_ids.h"
+#include "window_layout.h"
 
 #include <windows.h>
 
@@ -24,6 +25,7 @@ void applyTexts(HWND dialog)
     setText(GetDlgItem(dialog, IDC_CSP_PROMPT), texts.text(L"PIN_PROMPT"));
     setText(GetDlgItem(dialog, IDOK), texts.text(L"PIN_OK"));
     setText(GetDlgItem(dialog, IDCANCEL), texts.text(L"PIN_CANCEL"));
+    layOutFor(dialog, texts.language());
 }
 
 // Moves the field's text into `pin` and clears the field; false when it is empty.

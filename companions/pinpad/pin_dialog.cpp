@@ -2,9 +2,11 @@
 
 #include "dialog_support.h"
 #include "key_tables.h"
+#include "pad_language.h"
 #include "pad_strings.h"
 #include "pad_texts.h"
 #include "pinpad_resource.h"
+#include "window_layout.h"
 
 #include <bcrypt.h>
 
@@ -114,6 +116,7 @@ private:
         setPadItemText(dialog, IDCANCEL, L"PAD_CANCEL");
         createKeys();
         layout();
+        layOutFor(dialog, currentLanguage());
         EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
         SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(dialog);

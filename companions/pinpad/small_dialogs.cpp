@@ -1,10 +1,12 @@
 #include "small_dialogs.h"
 
 #include "dialog_support.h"
+#include "pad_language.h"
 #include "pad_strings.h"
 #include "pad_texts.h"
 #include "pinpad_resource.h"
 #include "vkey_store.h"
+#include "window_layout.h"
 
 #include <algorithm>
 
@@ -16,7 +18,9 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        return reinterpret_cast<Dialog*>(lParam)->initialise(dialog);
+        const BOOL result = reinterpret_cast<Dialog*>(lParam)->initialise(dialog);
+        layOutFor(dialog, currentLanguage());
+        return result;
     }
     auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (self && message == WM_COMMAND) {

@@ -32,12 +32,16 @@ std::wstring programFolder()
     return slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash);
 }
 
-std::wstring languageFile(DWORD language)
+// The language file of `language`, or the default one (and `language` becomes the
+// default) when that language has none.
+std::wstring languageFile(DWORD& language)
 {
     const std::wstring langs = programFolder() + L"\\langs\\";
     std::wstring file = langs + std::to_wstring(language) + L".ini";
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        language = kDefaultLanguage;
         file = langs + std::to_wstring(kDefaultLanguage) + L".ini";
+    }
     return file;
 }
 
@@ -52,8 +56,9 @@ std::wstring text(const std::wstring& file, const wchar_t* name)
 
 UpdateTexts loadUpdateTexts()
 {
-    const std::wstring file = languageFile(userLanguage());
-    return { text(file, L"TITLE"), text(file, L"MESSAGE"), text(file, L"OK") };
+    DWORD language = userLanguage();
+    const std::wstring file = languageFile(language);
+    return { text(file, L"TITLE"), text(file, L"MESSAGE"), text(file, L"OK"), language };
 }
 
 } // namespace z7::updater

@@ -3,6 +3,7 @@
 // or from the 1033 file when that language has no file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace z7::updater {
@@ -11,6 +12,7 @@ struct UpdateTexts {
     std::wstring title; // empty: keep the template's caption
     std::wstring message;
     std::wstring ok;
+    std::uint32_t language = 1033; // the language of the texts
 };
 
 UpdateTexts loadUpdateTexts();

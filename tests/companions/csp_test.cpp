@@ -673,7 +673,7 @@ TEST_F(ProviderModule, RealPinDialogInTheUsersLanguage)
     EXPECT_FALSE(keys.read(3).containers[0].signature.publicKey.empty());
 
     {
-        const ScopedLanguage withoutFile(1041); // no language file: US English
+        const ScopedLanguage withoutFile(1046); // no language file: US English
         DialogDriver driver(GetCurrentThreadId(), nullptr);
         EXPECT_EQ(deleteCertificate(slotPath(3, "PLW-RSA-1"), AT_KEYEXCHANGE),
             DWORD(SCARD_W_CANCELLED_BY_USER));

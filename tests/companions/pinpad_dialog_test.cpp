@@ -145,7 +145,7 @@ TEST_F(DialogPinpad, TextsOfBothLanguagesWithinTheBuffer)
     ASSERT_EQ(param(&chinese, 0), 0u);
     EXPECT_EQ(text(L"PINPAD", L"PAD_MISMATCH"),
         std::make_pair(0u, std::wstring(L"两次输入的新口令不一致，请重新输入。")));
-    setLanguage(1031); // no German file: the English one answers
+    setLanguage(1046); // no Portuguese file: the English one answers
     EXPECT_EQ(text(L"PINPAD", L"PAD_CANCEL").second, L"Cancel");
 
     EXPECT_NE(text(L"PINPAD", L"PAD_NO_SUCH_KEY").first, 0u);
@@ -353,4 +353,67 @@ TEST_F(DialogPinpad, RealLockedKeyIsToldInsteadOfAskingForThePin)
     EXPECT_EQ(message, L"U盾已被锁定，不能再验证口令，请与银行联系。");
     EXPECT_EQ(result, token::kWrongPinBase);
     EXPECT_TRUE(keys.calls().empty()) << "the token is not called";
+}
+
+// In Arabic the PIN entry and the small dialogs are laid out from the right: the caption
+// of the PIN field stands right of the field, OK right of Cancel (Yes right of No).
+TEST_F(DialogPinpad, RealDialogsInArabicAreMirrored)
+{
+    keys.plug(kSlot, VirtualKeys::makeKey("PLW0000000000001", "QT000001"));
+    setLanguage(1025);
+    const auto text = [&](const wchar_t* key) {
+        wchar_t buffer[256] = {};
+        getText(L"PINPAD", key, buffer, 256);
+        return std::wstring(buffer);
+    };
+    const auto mirrored = [](HWND window) {
+        return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    };
+    const auto leftOf = [](HWND a, HWND b) {
+        RECT ra {}, rb {};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.right <= rb.left;
+    };
+    ASSERT_EQ(text(L"PAD_CANCEL"), L"\u202B" L"إلغاء") << "the Arabic file";
+
+    std::wstring title;
+    bool dialogMirrored = false, fieldLeftOfCaption = false, cancelLeftOfOk = false;
+    User pinUser([&](HWND dialog) {
+        title = textOf(dialog);
+        dialogMirrored = mirrored(dialog);
+        HWND edit = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        HWND caption = FindWindowExW(dialog, nullptr, L"Static", text(L"PAD_PIN").c_str());
+        HWND ok = button(dialog, text(L"PAD_OK").c_str());
+        HWND cancel = button(dialog, text(L"PAD_CANCEL").c_str());
+        fieldLeftOfCaption = edit && caption && leftOf(edit, caption);
+        cancelLeftOfOk = ok && cancel && leftOf(cancel, ok);
+        SendMessageW(cancel, BM_CLICK, 0, 0);
+        closes(dialog);
+    });
+    auto block = makeBlock<PadParam>(PadUseCheckPin);
+    EXPECT_EQ(runPad(block), token::kUserCancelled);
+    pinUser.finish();
+    ASSERT_TRUE(pinUser.found());
+    EXPECT_FALSE(pinUser.leftOpen());
+    EXPECT_EQ(title, text(L"PAD_TITLE_VERIFY"));
+    EXPECT_TRUE(dialogMirrored);
+    EXPECT_TRUE(fieldLeftOfCaption);
+    EXPECT_TRUE(cancelLeftOfOk);
+
+    bool messageMirrored = false, noLeftOfYes = false;
+    User messageUser([&](HWND dialog) {
+        messageMirrored = mirrored(dialog);
+        HWND yes = button(dialog, text(L"PAD_YES").c_str());
+        HWND no = button(dialog, text(L"PAD_NO").c_str());
+        noLeftOfYes = yes && no && leftOf(no, yes);
+        SendMessageW(no, BM_CLICK, 0, 0);
+        closes(dialog);
+    });
+    MessageRecord record { L"حذف الشهادة", L"هل تريد حذف الشهادة؟", 1 };
+    EXPECT_EQ(showDialog(8, &record), kPadCancelled);
+    messageUser.finish();
+    ASSERT_TRUE(messageUser.found());
+    EXPECT_TRUE(messageMirrored);
+    EXPECT_TRUE(noLeftOfYes);
 }

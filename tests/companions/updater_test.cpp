@@ -114,7 +114,7 @@ TEST(Updater, SaysTheInstallationIsCurrentInTheUsersLanguage)
         { std::nullopt, L"Online Update", english, L"OK" }, // no LangId: 1033
         { 0, L"Online Update", english, L"OK" },
         { 2052, L"在线升级", L"您的U盾软件已是最新版本，无需更新。", L"确定" },
-        { 1041, L"Online Update", english, L"OK" }, // no language file: English
+        { 1046, L"Online Update", english, L"OK" }, // no language file: English
     };
     test::VirtualKeys keys; // no answers.txt: not scripted
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "language_table.h"
+#include "text_direction.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,13 @@ TEST(LanguageTable, KeysAndManualNames)
     EXPECT_STREQ(manualFileName(2052), L"PLW_Manual_CHS.chm");
     for (std::uint32_t other : { 1033u, 1028u, 0u, 1041u })
         EXPECT_STREQ(manualFileName(other), L"PLW_Manual_EN.chm");
+}
+
+TEST(TextDirection, ArabicHebrewPersianAndUrduOfAnyCountryReadRightToLeft)
+{
+    for (std::uint32_t id : { 1025u, 0x0801u, 0x3801u, 1037u, 1065u, 1056u, 0x00010401u })
+        EXPECT_TRUE(readsRightToLeft(id)) << id;
+    for (std::uint32_t id :
+        { 2052u, 1033u, 1028u, 1049u, 1036u, 1057u, 1041u, 1031u, 1042u, 1087u, 0u, 0x0400u })
+        EXPECT_FALSE(readsRightToLeft(id)) << id;
 }

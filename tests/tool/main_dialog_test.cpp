@@ -5,6 +5,7 @@
 #include "main_dialog.h"
 #include "product_settings.h"
 #include "resource.h"
+#include "shipped_languages.h"
 #include "vkey_fixture.h"
 
 #include <commctrl.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace z7;
@@ -75,6 +77,25 @@ BOOL CALLBACK firstVisible(HWND window, LPARAM found)
         return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
+}
+
+// The selector's names of the shipped languages, in table order.
+std::vector<std::wstring> shippedNames()
+{
+    std::vector<std::wstring> names;
+    for (const auto& language : test::kShippedLanguages)
+        names.emplace_back(language.name);
+    return names;
+}
+
+// A text of the shipped file of `language`.
+std::wstring shippedText(std::uint32_t language, const wchar_t* section, const wchar_t* key)
+{
+    const std::wstring file
+        = test::binFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+    wchar_t text[256] = {};
+    GetPrivateProfileStringW(section, key, L"", text, 256, file.c_str());
+    return text;
 }
 
 // The selector entry of a test key (the label makeKey gives it).
@@ -161,8 +182,7 @@ TEST_F(MainDialog, ListsTheKeysSortedAndHandsTheFirstToThePages)
     EXPECT_EQ(windowText(dialog->hwnd()), L"U盾管理工具");
     EXPECT_EQ(tabTexts(control(IDC_PAGES)),
         (std::vector<std::wstring> { L"U盾管理", L"证书管理", L"关于" }));
-    EXPECT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)),
-        (std::vector<std::wstring> { L"简体中文", L"English" }));
+    EXPECT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)), shippedNames());
     EXPECT_EQ(selection(control(IDC_LANGUAGE_SELECTOR)), 0);
 }
 
@@ -350,6 +370,98 @@ TEST_F(MainDialog, LanguageChangeRetitlesTabsAndLinks)
     EXPECT_EQ(english.bottom - english.top, 16);
     EXPECT_NE(english.right - english.left, chinese.right - chinese.left);
     EXPECT_EQ(selectedSerial(), L"PLW0000000000001") << "the key stays selected";
+}
+
+// Every language of the list, picked in turn, is recorded for the user and gives the
+// dialog, its tabs, its pages and its help link the texts of that language's file.
+TEST_F(MainDialog, EveryShippedLanguageRetitlesTheDialogWhenPicked)
+{
+    plug(1, "PLW0000000000001");
+    open();
+    ASSERT_EQ(entries(control(IDC_LANGUAGE_SELECTOR)), shippedNames());
+    std::set<std::vector<std::wstring>> seen;
+    for (std::size_t i = test::kShippedLanguages.size(); i-- > 0;) {
+        const std::uint32_t id = test::kShippedLanguages[i].id;
+        choose(IDC_LANGUAGE_SELECTOR, static_cast<int>(i));
+        EXPECT_EQ(dialog->languageId(), id);
+        EXPECT_EQ(settings.userLanguage(), id) << "recorded for the next start";
+        EXPECT_EQ(selection(control(IDC_LANGUAGE_SELECTOR)), static_cast<int>(i));
+
+        const std::vector<std::wstring> shown { windowText(dialog->hwnd()),
+            windowText(control(IDC_KEY_LABEL)), windowText(control(IDC_LANGUAGE_LABEL)),
+            windowText(control(IDCANCEL)), windowText(settingsButton(IDC_VERIFY_PIN)),
+            dialog->helpLink().text() };
+        const auto main
+            = [&](const wchar_t* key) { return shippedText(id, L"IDD_QUILLTOOLS_DIALOG", key); };
+        const std::vector<std::wstring> expected { main(L"CAPTION"), main(L"1004"), main(L"1005"),
+            main(L"2"), shippedText(id, L"IDD_DIALOG_USHIELD", L"1037"),
+            shippedText(id, L"COMMON_INFO", L"STR_ID_HELP") };
+        EXPECT_EQ(shown, expected) << id;
+        EXPECT_EQ(tabTexts(control(IDC_PAGES)),
+            (std::vector<std::wstring> { shippedText(id, L"COMMON_INFO", L"STR_ID_U_SHIELD"),
+                shippedText(id, L"COMMON_INFO", L"STR_ID_CERTIFICATE"),
+                shippedText(id, L"COMMON_INFO", L"STR_ID_ABOUT") }))
+            << id;
+        EXPECT_TRUE(seen.insert(shown).second) << id << " shows the texts of another language";
+    }
+    EXPECT_EQ(selectedSerial(), L"PLW0000000000001") << "the key stays selected";
+}
+
+// Arabic lays the dialog and its pages out from the right: every control sits where
+// the mirror image of its place was. Another language lays them out as before.
+TEST_F(MainDialog, ArabicMirrorsTheDialogAndAnotherLanguageTurnsItBack)
+{
+    plug(1, "PLW0000000000001");
+    open();
+    const auto mirrored = [](HWND window) {
+        return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    };
+    const std::vector<HWND> controls { control(IDCANCEL), control(IDC_KEY_SELECTOR),
+        control(IDC_LANGUAGE_SELECTOR), control(IDC_PAGES), settingsButton(IDC_VERIFY_PIN),
+        settingsButton(IDC_UPDATE) };
+    const auto places = [&] {
+        std::vector<RECT> rects;
+        for (HWND window : controls) {
+            RECT r {};
+            GetWindowRect(window, &r);
+            rects.push_back(r);
+        }
+        return rects;
+    };
+    RECT frame {};
+    GetWindowRect(dialog->hwnd(), &frame);
+    const std::vector<RECT> before = places();
+    EXPECT_FALSE(mirrored(dialog->hwnd()));
+
+    std::size_t arabic = 0;
+    while (test::kShippedLanguages[arabic].id != 1025)
+        ++arabic;
+    choose(IDC_LANGUAGE_SELECTOR, static_cast<int>(arabic));
+    ASSERT_EQ(dialog->languageId(), 1025u);
+    EXPECT_TRUE(mirrored(dialog->hwnd()));
+    EXPECT_TRUE(mirrored(dialog->settingsPage().hwnd()));
+    EXPECT_TRUE(mirrored(settingsButton(IDC_VERIFY_PIN)));
+    EXPECT_TRUE(mirrored(dialog->helpLink().hwnd())) << "made again in the new language";
+    const std::vector<RECT> after = places();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(after[i].left - frame.left, frame.right - before[i].right) << "control " << i;
+        EXPECT_EQ(after[i].right - after[i].left, before[i].right - before[i].left) << i;
+        EXPECT_EQ(after[i].top, before[i].top) << "control " << i;
+    }
+
+    choose(IDC_LANGUAGE_SELECTOR, 1); // English
+    EXPECT_FALSE(mirrored(dialog->hwnd()));
+    EXPECT_FALSE(mirrored(settingsButton(IDC_VERIFY_PIN)));
+    EXPECT_FALSE(mirrored(dialog->helpLink().hwnd()));
+    const std::vector<RECT> back = places();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        EXPECT_TRUE(EqualRect(&back[i], &before[i])) << "control " << i;
+
+    dialog.reset();
+    settings.setUserLanguage(1025);
+    open();
+    EXPECT_TRUE(mirrored(dialog->hwnd())) << "a start in Arabic";
+    EXPECT_TRUE(mirrored(settingsButton(IDC_VERIFY_PIN)));
 }
 
 TEST_F(MainDialog, WithoutListFileOrTextsTheTemplateCaptionsStay)

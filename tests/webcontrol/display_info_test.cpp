@@ -3,6 +3,7 @@
 #include "control_language.h"
 #include "display_info.h"
 #include "product_settings.h"
+#include "shipped_languages.h"
 #include "vkey_store.h"
 #include "window_support.h"
 
@@ -40,6 +41,7 @@ struct Seen {
     std::wstring button;
     HWND owner = nullptr;
     bool ownerEnabled = true;
+    bool mirrored = false;
 };
 
 // Shows the dialog and reads it as the user would, then closes it with `close`.
@@ -54,6 +56,7 @@ Seen show(const DisplayInfo& info, HWND owner, const std::function<void(HWND)>& 
         seen.button = windowText(GetDlgItem(dialog, IDOK));
         seen.owner = GetWindow(dialog, GW_OWNER);
         seen.ownerEnabled = owner && IsWindowEnabled(owner);
+        seen.mirrored = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
         close(dialog);
     });
     CDlgDisplayInfo dialog(info, owner);
@@ -152,12 +155,19 @@ TEST(InfoDialogTexts, TheShippedLanguagesNameTheButton)
 {
     SavedProductSettings settings;
     settings.setInstallPath(testFolder());
-    const std::pair<std::uint32_t, const wchar_t*> cases[] = { { 0, L"确定" }, { 1, L"OK" } };
-    for (const auto& [index, button] : cases) {
+    for (std::uint32_t index = 0; index < kShippedLanguages.size(); ++index) {
+        const auto& language = kShippedLanguages[index];
         setUiLanguageFromIndex(index);
+        const std::wstring file
+            = testFolder() + L"\\langs\\" + std::to_wstring(language.id) + L".ini";
+        wchar_t button[256] = {};
+        GetPrivateProfileStringW(L"TEXT", L"OK", L"", button, 256, file.c_str());
         const Seen seen = show({ 0, nullptr, nullptr }, nullptr, pressOk);
-        EXPECT_EQ(seen.button, button);
-        EXPECT_EQ(seen.main, controlText(L"PinBlocked"));
-        EXPECT_FALSE(seen.main.empty());
+        EXPECT_EQ(seen.button, button) << language.tag;
+        EXPECT_FALSE(seen.button.empty()) << language.tag;
+        EXPECT_EQ(seen.main, controlText(L"PinBlocked")) << language.tag;
+        EXPECT_FALSE(seen.main.empty()) << language.tag;
+        EXPECT_EQ(seen.mirrored, language.id == 1025)
+            << language.tag << ": laid out from the right";
     }
 }

@@ -297,6 +297,25 @@ TEST_F(PadTest, RangeTextInChinese)
     EXPECT_EQ(run.result(), -100);
 }
 
+// In Arabic the pad is laid out from the right: its PIN caption right of the OK button.
+TEST_F(PadTest, ArabicPadIsMirrored)
+{
+    setUiLanguageFromIndex(8); // ar_SA
+    PadParam block = checkPinBlock();
+    Verification verification;
+    PadRun run(block, verification);
+    const PadDriver pad(test::waitForPad());
+    ASSERT_TRUE(pad.window());
+    EXPECT_EQ(test::windowText(pad.window()), controlText(L"PAD_USE_TYPE_CHECKPIN"));
+    EXPECT_NE(GetWindowLongPtrW(pad.window(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0);
+    RECT caption {}, ok {};
+    GetWindowRect(pad.button(pad_control::kPinLabel), &caption);
+    GetWindowRect(pad.button(pad_control::kOk), &ok);
+    EXPECT_GE(caption.left, ok.right);
+    pad.click(pad_control::kCancel);
+    EXPECT_EQ(run.result(), -100);
+}
+
 TEST_F(PadTest, WrongPinShowsTheTriesAndAsksAgainThenTheRightOneIsKept)
 {
     PadParam block = checkPinBlock();
@@ -439,7 +458,9 @@ TEST_F(PadTest, BadInputStaysInsideTheBlock)
 
 TEST_F(PadTest, UnknownLayoutAndMissingTextsStillAnswer)
 {
-    setUiLanguageFromIndex(42); // no language file for the fallback language
+    test::TempFolder emptyInstallation(L"z7pad-");
+    settings.setInstallPath(emptyInstallation.path()); // no language files at all
+    setUiLanguageFromIndex(42);
     PadParam block = checkPinBlock();
     Verification verification;
     PadRun run(block, verification, 5);

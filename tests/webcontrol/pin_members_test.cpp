@@ -3,6 +3,7 @@
 #include "cert_logic.h"
 #include "cert_store.h"
 #include "control_fixture.h"
+#include "shipped_languages.h"
 #include "store_links.h"
 #include "vkey_fixture.h"
 
@@ -76,6 +77,16 @@ protected:
 bool contains(const Lines& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A text of the PIN pad's section in the shipped file of `language`, as UTF-8.
+std::string padText(std::uint32_t language, const wchar_t* key)
+{
+    const std::wstring file
+        = test::testBinFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+    wchar_t text[256] = {};
+    GetPrivateProfileStringW(L"PINPAD", key, L"", text, 256, file.c_str());
+    return vkey::narrow(text);
 }
 
 } // namespace
@@ -174,4 +185,39 @@ TEST_F(PinMemberTest, TwoKeysFailBeforeAnyPadIsAsked)
     EXPECT_TRUE(keys.shown().empty()) << "neither the language nor a PIN entry was asked for";
     EXPECT_EQ(keys.remainingAnswers().size(), 2u);
     EXPECT_EQ(keys.read(5).pin, "52525252");
+}
+
+// A page stores a language on the key and then asks for a PIN change: the PIN pad opens
+// in that language. What the scripted pad recorded (its language, the title and the text
+// of its wrong-PIN notice) is held against the shipped file of each language.
+TEST_F(PinMemberTest, SetLanguageThenPinEntryShowsThatLanguagesTexts)
+{
+    const std::string english = padText(1033, L"PAD_TITLE_CHANGE");
+    for (std::size_t index = 0; index < test::kShippedLanguages.size(); ++index) {
+        const auto& language = test::kShippedLanguages[index];
+        plugKey();
+        keys.clearLogs();
+        keys.queueAnswers({ "pins 11111111 13572468" });
+        const Lines printed = script({ std::string("SetLanguage:") + language.tag, "ChangePin" });
+        ASSERT_EQ(printed.size(), 2u) << language.tag;
+        EXPECT_EQ(printed[0], "SetLanguage=0") << language.tag;
+        EXPECT_EQ(printed[1].rfind("ChangePin!-205|", 0), 0u) << language.tag << " " << printed[1];
+        EXPECT_EQ(keys.read(5).languageIndex, index) << language.tag;
+
+        const std::string title = padText(language.id, L"PAD_TITLE_CHANGE");
+        std::string wrongPin = padText(language.id, L"PAD_WRONG_PIN");
+        const auto count = wrongPin.find("%d");
+        ASSERT_NE(count, std::string::npos) << language.tag;
+        wrongPin.replace(count, 2, "5");
+        ASSERT_FALSE(title.empty()) << language.tag;
+        if (language.id != 1033) {
+            EXPECT_NE(title, english) << language.tag << " shows English";
+        }
+        const Lines shown = keys.shown();
+        EXPECT_TRUE(contains(shown, "param\tlanguage=" + std::to_string(language.id)))
+            << language.tag;
+        EXPECT_TRUE(contains(
+            shown, "notice\tkind=wrong-pin\ttries=5\tcaption=" + title + "\ttext=" + wrongPin))
+            << language.tag;
+    }
 }
