@@ -266,6 +266,18 @@ else
         done
         stop_tool
     done
+    # The main dialog in each of the other languages of the key's table.
+    for language in 1028:zh-TW 1049:ru-RU 1036:fr-FR 1057:id-ID 1041:ja-JP 1031:de-DE \
+        1025:ar-SA 1042:ko-KR 1087:kk-KZ; do
+        user_language "${language%%:*}"
+        start_tool
+        sleep 2
+        xdotool mousemove --window "$window" 560 300
+        shot=$demo/main-dialog-${language#*:}.png
+        import -window "$window" "$shot"
+        shots="$shots $shot"
+        stop_tool
+    done
     user_language 2052
 
     # The web key control's soft keyboard in the key's language with a wrong PIN typed on
@@ -385,6 +397,7 @@ if [ -n "$shots" ]; then
     kinds=$(for shot in $shots; do shot=$(basename "$shot" .png) && echo "${shot%-??-??}"; done |
         awk '!seen[$0]++' | paste -sd ' ')
     echo "Pictures:   $demo/<picture>-<zh-CN|en-US>.png: $kinds"
+    echo "            $demo/main-dialog-<language>.png also for the other nine languages"
 fi
 cat <<EOF
 Again:      scripts/demo.sh --keep-keys (the same installation and keys), scripts/demo.sh (all fresh)
