@@ -7,6 +7,7 @@ packages=(
     cmake make mingw-w64 mingw-w64-tools googletest openssl
     wine wine64 wine32:i386 libwine-dev
     xvfb xdotool x11-apps imagemagick fonts-wqy-microhei fonts-wine locales nsis
+    clang-14 libclang-rt-14-dev llvm-14 # the fuzz targets (scripts/fuzz.sh)
 )
 
 sudo_cmd=()
