@@ -9,8 +9,10 @@
 
 namespace z7::vkey {
 
-// The result that the lines of faults.txt inject for `function`: the first line
-// "<function> <result>" names it, the result as strtoul reads it (base 0).
+// The result that the lines of faults.txt inject for `function`: that of the first line
+// "<function> <result>" whose result is a 32-bit number in decimal or "0x" hexadecimal.
+// A line whose result is anything else injects nothing, so that a mistyped fault never
+// turns into a call that reports success without doing its work.
 std::optional<std::uint32_t> faultOfList(std::string_view faults, std::string_view function);
 
 // The first answer of a queue: the first line without its end ("\n" or "\r\n"), and
