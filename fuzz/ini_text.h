@@ -109,18 +109,17 @@ public:
 private:
     static std::wstring decode(const std::uint8_t* data, std::size_t size)
     {
-        std::wstring text;
-        text.reserve(size);
         if (size >= 2 && (data[0] == 0xFF || data[0] == 0xFE) && data[1] == (data[0] ^ 1)) {
             const bool little = data[0] == 0xFF;
-            for (std::size_t i = 2; i + 1 < size; i += 2)
-                text += static_cast<wchar_t>(little ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1]);
+            std::wstring text((size - 2) / 2, L'\0');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const std::uint8_t* c = data + 2 + 2 * i;
+                text[i] = static_cast<wchar_t>(little ? c[0] | c[1] << 8 : c[0] << 8 | c[1]);
+            }
             return text;
         }
-        std::size_t i = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
-        for (; i < size; ++i)
-            text += static_cast<wchar_t>(data[i]);
-        return text;
+        const std::size_t bom = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+        return std::wstring(data + bom, data + size);
     }
 
     static std::wstring trim(std::wstring_view text)

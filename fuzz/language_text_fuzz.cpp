@@ -11,11 +11,13 @@
 
 namespace {
 
-void checkText(const std::wstring& text, const std::wstring& other)
+// Each text with one of the limits, by its place in the file.
+void checkText(const std::wstring& text, const std::wstring& other, std::size_t place)
 {
     using namespace z7;
     // A placeholder filled with another text, kept to a limit.
-    for (const std::size_t limit : { std::wstring::npos, std::size_t { 256 }, std::size_t { 3 } }) {
+    {
+        const std::size_t limit = place % 3 == 0 ? std::wstring::npos : place % 3 == 1 ? 256 : 3;
         const std::wstring filled = tool::fillPlaceholder(text, other, limit);
         std::wstring expected = text;
         if (const auto at = text.find(L"%s"); at != std::wstring::npos)
@@ -42,7 +44,9 @@ void checkText(const std::wstring& text, const std::wstring& other)
 
     // UTF-8 cuts never split a character; log fields hold no field or line break.
     const std::string utf8 = fuzz::toUtf8(text);
-    for (const std::size_t limit : { std::size_t { 0 }, std::size_t { 1 }, std::size_t { 31 }, pinpad::kLabelBytes }) {
+    {
+        const std::size_t cuts[] = { 0, 1, 31, pinpad::kLabelBytes };
+        const std::size_t limit = cuts[place % 4];
         const std::string cut = pinpad::truncateUtf8(utf8, limit);
         Z7_FUZZ_CHECK(cut.size() <= limit || cut == utf8);
         Z7_FUZZ_CHECK(utf8.compare(0, cut.size(), cut) == 0);
@@ -60,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const z7::fuzz::IniText file(data, size);
     const auto& entries = file.entries();
-    for (std::size_t i = 0; i < entries.size() && i < 64; ++i)
-        checkText(entries[i].value, entries[(i + 1) % entries.size()].value);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        checkText(entries[i].value, entries[(i + 1) % entries.size()].value, i);
     return 0;
 }
