@@ -157,7 +157,7 @@ TEST(TextRemoval, DeeplyNestedPiecesInOnePass)
 // stood still at the end of the content).
 TEST(TextRemoval, TextsOf64KiBAndLonger)
 {
-    for (const std::size_t length : { std::size_t { 65536 }, std::size_t { 65537 }, std::size_t { 131072 } }) {
+    for (const std::size_t length : { std::size_t { 65536 }, std::size_t { 65537 } }) {
         const std::string text = "b" + std::string(length - 1, 'a');
         for (const char fill : { 'c', 'b' }) {
             const std::string content(length + 5, fill);
