@@ -79,9 +79,9 @@ TextRemover::TextRemover(char* data, std::string_view text)
         next_[j * 256 + byte(j)] = static_cast<std::uint32_t>(j + 1);
         restart = next_[restart * 256 + byte(j)];
     }
-    skip_.fill(static_cast<std::uint16_t>(length));
+    skip_.fill(static_cast<std::uint32_t>(length));
     for (std::size_t i = 0; i + 1 < length; ++i)
-        skip_[byte(i)] = static_cast<std::uint16_t>(length - 1 - i);
+        skip_[byte(i)] = static_cast<std::uint32_t>(length - 1 - i);
 }
 
 std::uint32_t TextRemover::step(std::uint32_t state, char c) const

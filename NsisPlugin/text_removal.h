@@ -36,7 +36,7 @@ private:
     char* data_;
     std::string_view text_;
     std::vector<std::uint32_t> next_; // the automaton: state * 256 + byte
-    std::array<std::uint16_t, 256> skip_ {}; // Horspool's shifts
+    std::array<std::uint32_t, 256> skip_ {}; // Horspool's shifts, as long as the text
     std::size_t kept_ = 0;
     std::size_t read_ = 0;
     std::uint32_t state_ = 0;

@@ -8,6 +8,7 @@ packages=(
     wine wine64 wine32:i386 libwine-dev
     xvfb xdotool x11-apps imagemagick fonts-wqy-microhei fonts-dejavu-extra fonts-wine locales nsis
     fp-utils
+    clang-14 libclang-rt-14-dev llvm-14 # the fuzz targets (scripts/fuzz.sh)
 )
 
 sudo_cmd=()

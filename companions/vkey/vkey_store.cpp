@@ -1,6 +1,7 @@
 #include "vkey_store.h"
 
 #include "secure_buffer.h"
+#include "state_lines.h"
 #include "win_handles.h"
 
 #include <algorithm>
@@ -277,24 +278,8 @@ bool removeStateFile(const wchar_t* name)
 
 std::optional<std::uint32_t> injectedFault(const char* function)
 {
-    auto bytes = readStateFile(L"faults.txt");
-    if (!bytes)
-        return std::nullopt;
-    const std::string name = std::string(function) + " ";
-    std::size_t at = 0;
-    while (at < bytes->size()) {
-        auto eol = bytes->find('\n', at);
-        if (eol == std::string::npos)
-            eol = bytes->size();
-        const std::string line = bytes->substr(at, eol - at);
-        at = eol + 1;
-        if (line.compare(0, name.size(), name) == 0) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(line.c_str() + name.size(), &end, 0);
-            return static_cast<std::uint32_t>(value);
-        }
-    }
-    return std::nullopt;
+    const auto bytes = readStateFile(L"faults.txt");
+    return bytes ? faultOfList(*bytes, function) : std::nullopt;
 }
 
 bool scriptedMode()
@@ -311,11 +296,9 @@ std::optional<std::string> popAnswer()
     auto bytes = readFileBytes(path);
     if (!bytes || bytes->empty())
         return std::nullopt;
-    auto eol = bytes->find('\n');
-    std::string answer = bytes->substr(0, eol);
-    if (!answer.empty() && answer.back() == '\r')
-        answer.pop_back();
-    std::string rest = eol == std::string::npos ? std::string() : bytes->substr(eol + 1);
+    const QueueHead head = queueHead(*bytes);
+    std::string answer(head.answer);
+    std::string rest = bytes->substr(head.rest);
     writeFileAtomically(path, rest);
     // Queued answers may hold PINs: no copy but the one handed out outlives this call.
     secureWipe(bytes->data(), bytes->size());

@@ -152,5 +152,20 @@ TEST(TextRemoval, DeeplyNestedPiecesInOnePass)
     EXPECT_EQ(removeInOnePass(content, "ab"), "");
 }
 
+// Texts of 64 KiB and more: the search's shifts are as long as the text (a shift kept in
+// 16 bits came out as 0 for a byte outside the text or at its start, and the search
+// stood still at the end of the content).
+TEST(TextRemoval, TextsOf64KiBAndLonger)
+{
+    for (const std::size_t length : { std::size_t { 65536 }, std::size_t { 65537 } }) {
+        const std::string text = "b" + std::string(length - 1, 'a');
+        for (const char fill : { 'c', 'b' }) {
+            const std::string content(length + 5, fill);
+            EXPECT_EQ(removeInOnePass(content, text), content) << length << fill;
+        }
+        EXPECT_EQ(removeInOnePass("c" + text + "c", text), "cc") << length;
+    }
+}
+
 } // namespace
 } // namespace plw
