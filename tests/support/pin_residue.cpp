@@ -81,7 +81,7 @@ std::size_t occurrencesInMemory(const std::uint8_t* masked, std::size_t length)
         for (std::size_t offset = 0; offset < info.RegionSize; offset += kChunk) {
             // Each chunk with the bytes that follow it, so that no PIN is cut in two; only
             // the PINs that start in the chunk itself are counted here.
-            const std::size_t want = std::min(kChunk + overlap - 1, info.RegionSize - offset);
+            const std::size_t want = std::min<std::size_t>(kChunk + overlap - 1, info.RegionSize - offset);
             SIZE_T got = 0;
             if (!ReadProcessMemory(GetCurrentProcess(), base + offset, copy, want, &got))
                 continue;
