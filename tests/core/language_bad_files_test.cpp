@@ -83,10 +83,11 @@ TEST_F(LanguageBadFiles, TheToolsListOffersWhatCanBeReadAndNothingElse)
         { "binary bytes", std::string("\xFF\xFE\x00\xD8[\x00\x01\x02", 8), {}, 0 },
         { "8 MiB of lines before the sections", utf16(commentLines(4u << 20) + kList),
             { L"简体中文", L"English" }, 1033 },
-        { "cut in the middle of a character", cut.substr(0, cut.size() - 1), { L"简体中文", L"English" },
-            1033 },
+        { "cut in the middle of a character", cut.substr(0, cut.size() - 1),
+            { L"简体中文", L"English" }, 1033 },
         { "a name longer than its buffer",
-            utf16(L"[LangName]\r\nLangName00=" + std::wstring(300, L'n') + L"\r\n[LangID]\r\nLangID00=1033\r\n"),
+            utf16(L"[LangName]\r\nLangName00=" + std::wstring(300, L'n')
+                + L"\r\n[LangID]\r\nLangID00=1033\r\n"),
             { std::wstring(99, L'n') }, 1033 },
         { "identifiers that are no numbers",
             utf16(L"[LangName]\r\nLangName00=Letters\r\nLangName01=Tail\r\nLangName02=Negative\r\n"
@@ -116,7 +117,8 @@ TEST_F(LanguageBadFiles, TheToolsListOffersWhatCanBeReadAndNothingElse)
 
 TEST_F(LanguageBadFiles, TheWebControlsTextsAreWhatCanBeReadAndEmptyOtherwise)
 {
-    const std::wstring texts = L"[TEXT]\r\nOK=确定\r\nPinBlocked=" + std::wstring(300, L'b') + L"\r\n";
+    const std::wstring texts
+        = L"[TEXT]\r\nOK=确定\r\nPinBlocked=" + std::wstring(300, L'b') + L"\r\n";
     const std::string cut = utf16(texts);
     const struct {
         const char* name;

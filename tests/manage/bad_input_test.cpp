@@ -23,8 +23,8 @@ constexpr HRESULT kNoKey = static_cast<HRESULT>(-102);
 std::string fileBytes(const std::wstring& path)
 {
     std::string bytes;
-    const unique_file file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const unique_file file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file)
         return "<none>";
     bytes.resize(1 << 16);

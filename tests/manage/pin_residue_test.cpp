@@ -158,4 +158,3 @@ TEST(ManagePinResidue, BankInitUsbkeyPadLeavesNoPinInItsBlock)
         EXPECT_EQ(occurrencesInMemory(kPin), 0u);
     }
 }
-

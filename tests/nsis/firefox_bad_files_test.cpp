@@ -70,8 +70,7 @@ TEST(FirefoxBadFiles, ProfilesAndPreferenceFilesThatCannotBeUsedAsTheyAre)
                 writeWholeFile(prefs, kOther);
             },
             false, kOther },
-        { "4 MiB of comments before the profile",
-            iniOf(commentLines(4u << 20) + kProfileIni), true,
+        { "4 MiB of comments before the profile", iniOf(commentLines(4u << 20) + kProfileIni), true,
             kOther + "\r\n" + kLineAnsi },
         { "a Path that names a file", iniOf("[Profile0]\r\nPath=PlwProfiles/m/prefs.js\r\n"), false,
             kOther },
@@ -118,7 +117,8 @@ TEST(FirefoxBadFiles, ProfilesAndPreferenceFilesThatCannotBeUsedAsTheyAre)
 
         // Twice: a copy left by the first would be read by the second.
         for (int round = 0; round < 2; ++round) {
-            InstallerRun run({ { L"FindProc_firefox", { kLine, caption, L"Close Firefox.", L"-" } } });
+            InstallerRun run(
+                { { L"FindProc_firefox", { kLine, caption, L"Close Firefox.", L"-" } } });
             if (c.asks) {
                 const HWND box = waitForBox(caption);
                 ASSERT_TRUE(box) << "round " << round;

@@ -27,7 +27,8 @@ std::size_t countIn(const std::uint8_t* bytes, std::size_t size, std::size_t sta
         if (i + 2 * length > size)
             continue;
         j = 0;
-        while (j < length && (bytes[i + 2 * j] ^ kPinMask) == masked[j] && bytes[i + 2 * j + 1] == 0)
+        while (
+            j < length && (bytes[i + 2 * j] ^ kPinMask) == masked[j] && bytes[i + 2 * j + 1] == 0)
             ++j;
         found += j == length;
     }
@@ -43,7 +44,8 @@ bool searched(const MEMORY_BASIC_INFORMATION& info)
     constexpr DWORD readable = writable | PAGE_READONLY | PAGE_EXECUTE_READ;
     // Read-only module and mapped memory holds constants (a test's masked PINs among
     // them), never a PIN that was entered.
-    return info.Type == MEM_PRIVATE ? (info.Protect & readable) != 0 : (info.Protect & writable) != 0;
+    return info.Type == MEM_PRIVATE ? (info.Protect & readable) != 0
+                                    : (info.Protect & writable) != 0;
 }
 
 using ScriptFn = void(Z7_CALL*)(const LeavingPadRun* runs, std::uint32_t count);
@@ -81,7 +83,8 @@ std::size_t occurrencesInMemory(const std::uint8_t* masked, std::size_t length)
         for (std::size_t offset = 0; offset < info.RegionSize; offset += kChunk) {
             // Each chunk with the bytes that follow it, so that no PIN is cut in two; only
             // the PINs that start in the chunk itself are counted here.
-            const std::size_t want = std::min<std::size_t>(kChunk + overlap - 1, info.RegionSize - offset);
+            const std::size_t want
+                = std::min<std::size_t>(kChunk + overlap - 1, info.RegionSize - offset);
             SIZE_T got = 0;
             if (!ReadProcessMemory(GetCurrentProcess(), base + offset, copy, want, &got))
                 continue;
@@ -130,10 +133,9 @@ std::vector<void*> LeavingPad::blocks() const
 void* const volatile* LeavingPad::lastBlock() const
 {
     static void* const none = nullptr;
-    const auto address = module_
-        ? reinterpret_cast<void* const volatile*>(
-              GetProcAddress(static_cast<HMODULE>(module_), "LeavingPad_LastBlock"))
-        : nullptr;
+    const auto address = module_ ? reinterpret_cast<void* const volatile*>(
+                             GetProcAddress(static_cast<HMODULE>(module_), "LeavingPad_LastBlock"))
+                                 : nullptr;
     return address ? address : &none;
 }
 

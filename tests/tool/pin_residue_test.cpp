@@ -16,8 +16,8 @@
 
 using namespace z7;
 using namespace z7::tool;
-using test::leavingRun;
 using test::LeavingPadRun;
+using test::leavingRun;
 
 namespace {
 
@@ -88,7 +88,8 @@ TEST_F(ToolPinResidue, EveryPinOperationLeavesNoPinInItsBlocksOrTheProcess)
         { "factory PIN change cancelled", IDC_VERIFY_PIN, { check(0, true), change(kCancelled) },
             { factory } },
         { "factory PIN change wrong PIN", IDC_VERIFY_PIN,
-            { check(0, true), change(kThreeTriesLeft) }, { factory, L"STR_ID_CHANGEPINSTR_ID_FAIL" } },
+            { check(0, true), change(kThreeTriesLeft) },
+            { factory, L"STR_ID_CHANGEPINSTR_ID_FAIL" } },
         { "factory PIN change locks", IDC_VERIFY_PIN, { check(0, true), change(kLocked) },
             { factory, L"STR_ID_CHANGEPINSTR_ID_FAIL" } },
         { "factory PIN change times out", IDC_VERIFY_PIN, { check(0, true), change(kTimedOut) },

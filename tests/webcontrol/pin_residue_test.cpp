@@ -30,8 +30,8 @@
 #include <thread>
 
 using namespace z7;
-using test::leavingRun;
 using test::LeavingPadRun;
+using test::leavingRun;
 using test::PadDriver;
 
 namespace {
@@ -74,7 +74,8 @@ template <typename Visit> void eachPrivatePiece(Visit visit)
             SIZE_T got = 0;
             if (ReadProcessMemory(GetCurrentProcess(), base + offset, copy,
                     std::min(piece + more, info.RegionSize - offset), &got))
-                visit(base + offset, copy, static_cast<std::size_t>(got), std::min<std::size_t>(got, piece));
+                visit(base + offset, copy, static_cast<std::size_t>(got),
+                    std::min<std::size_t>(got, piece));
         }
     }
     VirtualFree(copy, 0, MEM_RELEASE);
@@ -149,7 +150,8 @@ bool isScrubFill(const std::uint8_t* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] != v)
             return false;
-        v = static_cast<std::uint8_t>(v + (reinterpret_cast<std::uintptr_t>(bytes + i) + 1) % 16 + 17);
+        v = static_cast<std::uint8_t>(
+            v + (reinterpret_cast<std::uintptr_t>(bytes + i) + 1) % 16 + 17);
     }
     return true;
 }
@@ -289,15 +291,16 @@ TEST_F(ControlPinResidue, ChangePinAndCustInitCardLeaveNoPinBehind)
     const Case cases[] = {
         { "change", &IQMXUSBKey::ChangePin, leavingRun(0, kPin, &kNewPin), 6, 0 },
         { "change cancelled", &IQMXUSBKey::ChangePin, leavingRun(-100, kPin, &kNewPin), 6, -100 },
-        { "change wrong PIN", &IQMXUSBKey::ChangePin, leavingRun(kThreeTriesLeft, kPin, &kNewPin), 3,
-            -203 },
+        { "change wrong PIN", &IQMXUSBKey::ChangePin, leavingRun(kThreeTriesLeft, kPin, &kNewPin),
+            3, -203 },
         { "change locks", &IQMXUSBKey::ChangePin, leavingRun(kLocked, kPin, &kNewPin), 0, -221 },
-        { "change times out", &IQMXUSBKey::ChangePin, leavingRun(kTimedOut, kPin, &kNewPin), 6, -105 },
+        { "change times out", &IQMXUSBKey::ChangePin, leavingRun(kTimedOut, kPin, &kNewPin), 6,
+            -105 },
         { "initialise", &IQMXUSBKey::CustInitCard, leavingRun(0, kNewPin, noSecond), 6, 0 },
         { "initialise cancelled", &IQMXUSBKey::CustInitCard, leavingRun(-100, kNewPin, noSecond), 6,
             -100 },
-        { "initialise times out", &IQMXUSBKey::CustInitCard, leavingRun(kTimedOut, kNewPin, noSecond),
-            6, -105 },
+        { "initialise times out", &IQMXUSBKey::CustInitCard,
+            leavingRun(kTimedOut, kNewPin, noSecond), 6, -105 },
         { "initialise fails", &IQMXUSBKey::CustInitCard,
             leavingRun(kOtherFailure, kNewPin, noSecond), 6, -300 },
     };
