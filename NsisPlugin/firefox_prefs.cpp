@@ -47,6 +47,13 @@ void appendToFile(const std::wstring& path, const std::string& bytes)
     WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+// Deletes a file, also a read-only one.
+void removeFile(const std::wstring& path)
+{
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+}
+
 // Whether the default profile's prefs.js holds `pattern`; true also when there is no
 // default profile to look at, or its copy cannot be read.
 bool defaultProfileHas(const std::string& pattern)
@@ -69,7 +76,12 @@ bool defaultProfileHas(const std::string& pattern)
         return true;
     const std::wstring prefs = chosen->directory + L"\\prefs.js";
     const std::wstring copy = chosen->directory + L"\\prefs_plw_qmx.js";
-    CopyFileW(prefs.c_str(), copy.c_str(), FALSE);
+    // Only a copy made now is read: one that an earlier run left behind goes first. The
+    // copy takes over the attributes of prefs.js; a read-only one could not be deleted
+    // after the search, nor replaced by the next run.
+    removeFile(copy);
+    if (CopyFileW(prefs.c_str(), copy.c_str(), FALSE))
+        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::string contents;
     {
         unique_file file(CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -85,7 +97,7 @@ bool defaultProfileHas(const std::string& pattern)
             contents.resize(read);
         }
     }
-    DeleteFileW(copy.c_str());
+    removeFile(copy);
     return contents.find(pattern) != std::string::npos;
 }
 

@@ -154,4 +154,23 @@ void FirefoxInstallation::writeProfilesIni(const std::wstring& text)
         std::string(reinterpret_cast<const char*>(marked.data()), marked.size() * sizeof(wchar_t)));
 }
 
+RunningFirefox::RunningFirefox(bool x64)
+{
+    const std::wstring bin = z7::test::binFolder();
+    const std::wstring folder = x64 ? L"ff64" : L"ff32";
+    CreateDirectoryW((bin + L"\\" + folder).c_str(), nullptr);
+    CopyFileW((bin + (x64 ? L"\\x64\\plw_holder64.exe" : L"\\plw_holder.exe")).c_str(),
+        (bin + L"\\" + folder + L"\\firefox.exe").c_str(), FALSE);
+    child_ = std::make_unique<z7::test::ChildProcess>((folder + L"\\firefox.exe").c_str(), L"");
+    const std::wstring name = L"plw_holder_ready_" + std::to_wstring(child_->id());
+    for (int i = 0; i < 200 && child_->started(); ++i) {
+        const z7::unique_handle event(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+        if (event) {
+            ready_ = WaitForSingleObject(event.get(), 10000) == WAIT_OBJECT_0;
+            break;
+        }
+        Sleep(50);
+    }
+}
+
 } // namespace plw::test

@@ -5,8 +5,10 @@
 // back) when the fixture ends.
 #pragma once
 
+#include "child_process.h"
 #include "product_settings.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +58,19 @@ private:
     std::wstring mozilla_;
     std::optional<std::string> savedIni_;
     bool createdMozilla_ = false;
+};
+
+// A test program named firefox.exe (the holder, copied; 32-bit or 64-bit), running until
+// the object ends.
+class RunningFirefox {
+public:
+    explicit RunningFirefox(bool x64);
+    bool ready() const { return ready_; }
+    bool ended() { return child_->wait(5000).has_value(); }
+
+private:
+    std::unique_ptr<z7::test::ChildProcess> child_;
+    bool ready_ = false;
 };
 
 // The whole content of a file; nullopt when it cannot be read.

@@ -14,41 +14,11 @@
 namespace plw::test {
 namespace {
 
-using z7::test::ChildProcess;
 using z7::test::TempFolder;
 using z7::test::binFolder;
 
 const std::wstring kLine = L"user_pref(\"security.plw.enabled\", true);";
 const std::string kLineAnsi = "user_pref(\"security.plw.enabled\", true);";
-
-// A test program named firefox.exe (the holder, copied), running until the object ends.
-class RunningFirefox {
-public:
-    explicit RunningFirefox(bool x64)
-    {
-        const std::wstring bin = binFolder();
-        const std::wstring folder = x64 ? L"ff64" : L"ff32";
-        CreateDirectoryW((bin + L"\\" + folder).c_str(), nullptr);
-        CopyFileW((bin + (x64 ? L"\\x64\\plw_holder64.exe" : L"\\plw_holder.exe")).c_str(),
-            (bin + L"\\" + folder + L"\\firefox.exe").c_str(), FALSE);
-        child_ = std::make_unique<ChildProcess>((folder + L"\\firefox.exe").c_str(), L"");
-        const std::wstring name = L"plw_holder_ready_" + std::to_wstring(child_->id());
-        for (int i = 0; i < 200 && child_->started(); ++i) {
-            const z7::unique_handle event(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
-            if (event) {
-                ready_ = WaitForSingleObject(event.get(), 10000) == WAIT_OBJECT_0;
-                break;
-            }
-            Sleep(50);
-        }
-    }
-    bool ready() const { return ready_; }
-    bool ended() { return child_->wait(5000).has_value(); }
-
-private:
-    std::unique_ptr<ChildProcess> child_;
-    bool ready_ = false;
-};
 
 PluginCall findFirefox(const std::wstring& caption)
 {

@@ -1,6 +1,7 @@
 // The plug-in called directly with stacks and variable blocks an installer script cannot
-// make: empty stacks, a string size of 1, parameters longer than the string size and than
-// every buffer, entries longer than their string size; the debugger echo; a 64 MiB file.
+// make: empty stacks, no stack or variables at all, a string size of 1, parameters longer
+// than the string size and than every buffer (up to 100 KiB), entries longer than their
+// string size; the debugger echo; a 64 MiB file.
 
 #include "plugin_harness.h"
 #include "product_settings.h"
@@ -93,14 +94,21 @@ TEST_F(PluginCalls, StringSizeOfOne)
     }
 }
 
+// Every export with parameters longer than every buffer, up to 100 KiB each (a string
+// size of 51201): each is cut to its buffer, the result is the one for the cut text, and
+// nothing outside the result variable is written. Exports without parameters leave them
+// on the stack.
 TEST_F(PluginCalls, ParametersLongerThanEveryBuffer)
 {
-    for (const int stringSize : { 1024, 8192, 16384 }) {
+    constexpr int k9 = nsis::kVariable9;
+    for (const int stringSize : { 1024, 8192, 16384, 51201 }) {
         const std::wstring huge(static_cast<std::size_t>(stringSize) + 5000, L'a');
         const struct {
             const char* name;
             std::vector<std::wstring> parameters;
-            std::optional<std::wstring> r0;
+            std::optional<std::wstring> result; // nullopt: untouched
+            int variable = kR0;
+            std::size_t left = 0;
         } cases[] = {
             { "RWCreate", { L"FILE", huge }, std::wstring(1023, L'a') }, // the path buffer
             { "FindProc", { huge }, L"632" },
@@ -108,28 +116,86 @@ TEST_F(PluginCalls, ParametersLongerThanEveryBuffer)
             { "GetDllOwnerProcName", { huge, huge, huge }, L"OK" },
             { "ModifyFileData", { huge, huge }, std::nullopt },
             { "ReadRegStr", { L"/x86", L"HKCU", huge, huge, huge }, L"" },
-            { "WriteRegStr", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Long", huge, L"go" }, std::nullopt },
+            { "ReadRegDWORD", { L"/x86", L"HKCU", huge, huge, huge }, L"0" },
+            { "ReadRegBin", { L"/x86", L"HKCU", huge, huge, huge }, L"" },
+            { "WriteRegStr", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Long", huge, L"go" },
+                std::nullopt },
+            { "WriteRegDWORD", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Dword", huge, L"go" },
+                std::nullopt },
+            { "WriteRegBin", { L"/x86", L"HKCU", L"Software\\PlwPluginTest", L"Bin", huge, L"go" },
+                std::nullopt },
             { "DeleteRegValue", { L"/x86", L"HKCU", huge, huge, huge }, L"0" },
+            { "DeleteRegKey", { L"/x86", L"HKCU", huge, L"go" }, L"0" },
             { "FFox_CopyPref_ToJS", { huge }, std::nullopt },
+            { "FFox_CopyJSToPref", { huge }, std::nullopt },
+            { "FFox_DelJSFilePref", { huge }, std::nullopt },
             { "FFox_RegPlugin", { huge, huge, huge, huge, huge, huge }, std::nullopt },
             { "FFox_UnRegPlugin", { huge }, std::nullopt },
+            { "FFox_AddP11Name", { huge, huge }, std::nullopt },
+            { "FindProc_firefox", { huge, huge, huge, huge }, L"0", k9 }, // no Firefox runs
             { "MicroAddTrustSite", { huge }, std::nullopt },
+            { "FFox_PrefPath", { huge }, L"", kR0, 1 },
+            { "FFox_AddRootCert", { huge }, std::nullopt, kR0, 1 },
+            { "GetSysVersion", { huge }, std::nullopt, kR0, 1 }, // a name, checked below
+            { "IsSupport64", { huge }, L"1", kR0, 1 },
+            { "ModifyHostFile", { huge }, std::nullopt, kR0, 1 },
         };
         for (const auto& c : cases) {
             PluginHarness plugin(stringSize);
-            plugin.setVariable(kR0, kMarker);
+            plugin.setVariable(c.variable, kMarker);
             plugin.pushParameters(c.parameters);
             ASSERT_TRUE(plugin.call(c.name));
-            EXPECT_TRUE(plugin.untouchedExcept({ kR0 })) << c.name << " " << stringSize;
-            EXPECT_EQ(plugin.variable(kR0), c.r0.value_or(kMarker)) << c.name << " " << stringSize;
-            EXPECT_TRUE(plugin.stack().empty()) << c.name;
+            EXPECT_TRUE(plugin.untouchedExcept({ c.variable })) << c.name << " " << stringSize;
+            if (std::string(c.name) == "GetSysVersion")
+                EXPECT_NE(plugin.variable(kR0), kMarker);
+            else
+                EXPECT_EQ(plugin.variable(c.variable), c.result.value_or(kMarker)) << c.name << " " << stringSize;
+            EXPECT_EQ(plugin.stack().size(), c.left) << c.name;
         }
-        // The stored text was cut to the token buffer.
+        // The stored values were made of the text cut to the token buffer: a string of
+        // 1023 characters, no number (0), and 1023 hexadecimal digits (511 bytes and a
+        // half byte).
         z7::unique_hkey key;
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\PlwPluginTest", 0, KEY_READ, key.put()), ERROR_SUCCESS);
         DWORD size = 0;
         ASSERT_EQ(RegQueryValueExW(key.get(), L"Long", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
         EXPECT_EQ(size, 1024u * sizeof(wchar_t));
+        DWORD number = 1;
+        size = sizeof number;
+        ASSERT_EQ(RegQueryValueExW(key.get(), L"Dword", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+            ERROR_SUCCESS);
+        EXPECT_EQ(number, 0u);
+        std::vector<BYTE> bytes(1024);
+        size = static_cast<DWORD>(bytes.size());
+        ASSERT_EQ(RegQueryValueExW(key.get(), L"Bin", nullptr, nullptr, bytes.data(), &size), ERROR_SUCCESS);
+        bytes.resize(size);
+        std::vector<BYTE> expected(512, 0xAA);
+        expected.back() = 0xA0;
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
+// The installer always hands over its stack and variables; a caller that hands over
+// none, or a string size of 0, gets no result and no crash from any export.
+TEST_F(PluginCalls, EveryExportWithoutStackOrVariables)
+{
+    PluginHarness plugin;
+    ASSERT_TRUE(plugin.loaded());
+    using ExportFn = void(__cdecl*)(HWND, int, wchar_t*, nsis::StackEntry**, void*);
+    const HMODULE module = GetModuleHandleW(L"Plugin_PLW.dll");
+    ASSERT_TRUE(module);
+    nsis::StackEntry* empty = nullptr;
+    wchar_t variables[40] = {};
+    std::vector<const char*> names { "FindProc_firefox" };
+    for (const auto& e : kExports)
+        names.push_back(e.name);
+    for (const char* name : names) {
+        const auto call = reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        ASSERT_TRUE(call) << name;
+        call(nullptr, 1024, nullptr, nullptr, nullptr);
+        call(nullptr, 0, variables, &empty, nullptr);
+        call(nullptr, -1, variables, nullptr, nullptr);
+        EXPECT_EQ(std::wstring(variables, 40), std::wstring(40, L'\0')) << name;
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace z7;
 
 namespace {
@@ -360,6 +362,125 @@ TEST_F(EarlyBoundTest, BadInputGivesTheSpecifiedResult)
     EXPECT_EQ(control->GetMediaID(nullptr), E_POINTER);
     EXPECT_EQ(control->SetLanguage(nullptr, nullptr), E_POINTER);
     EXPECT_EQ(control->get_LastError(nullptr), E_POINTER);
+}
+
+// The rest of the bad input, one table each: every member with a null result pointer
+// (refused before anything is done), the text members through IDispatch with 1 MiB of
+// text and without their argument (as a script may hand them over), and key files that
+// hold no key. The key and its file stay as they were.
+TEST_F(EarlyBoundTest, BadInputOfEveryMemberLeavesTheKeyAlone)
+{
+    auto key = test::VirtualKeys::makeKey("SN", "D");
+    key.languageIndex = 4;
+    keys.plug(1, key);
+    keys.clearLogs();
+    const std::vector<std::pair<const char*, std::function<HRESULT()>>> nullResults = {
+        { "GetMediaID", [&] { return control->GetMediaID(nullptr); } },
+        { "GetVersion", [&] { return control->GetVersion(nullptr); } },
+        { "GetCSPInfo", [&] { return control->GetCSPInfo(bstr(L"SN").get(), nullptr); } },
+        { "RegisterCert", [&] { return control->RegisterCert(nullptr); } },
+        { "CustInitCard", [&] { return control->CustInitCard(nullptr); } },
+        { "ChangePin", [&] { return control->ChangePin(nullptr); } },
+        { "GetCharsetList", [&] { return control->GetCharsetList(nullptr); } },
+        { "GetLanguageList", [&] { return control->GetLanguageList(nullptr); } },
+        { "SetLanguage", [&] { return control->SetLanguage(bstr(L"en_US").get(), nullptr); } },
+        { "SetWarningMsg", [&] { return control->SetWarningMsg(bstr(L"x").get(), nullptr); } },
+        { "UnRegisterCert", [&] { return control->UnRegisterCert(nullptr); } },
+        { "CustCheckAndInitCard", [&] { return control->CustCheckAndInitCard(nullptr); } },
+        { "LastError", [&] { return control->get_LastError(nullptr); } },
+    };
+    for (const auto& [name, call] : nullResults)
+        EXPECT_EQ(call(), E_POINTER) << name;
+    EXPECT_TRUE(keys.calls().empty()) << "no member went to the key";
+
+    test::SavedValue version { HKEY_LOCAL_MACHINE, test::kControlKeyPath, L"version" };
+    version.setText(L"1.0.0.6");
+    test::SavedValue warning { HKEY_CURRENT_USER, test::kControlKeyPath, L"WarningMsg" };
+    warning.setText(L"before");
+    const std::wstring huge(512 * 1024, L'x'); // 1 MiB of text
+    const struct {
+        DISPID id;
+        bool withText;
+        HRESULT hr;
+        LONG code; // the exception's code when hr is DISP_E_EXCEPTION
+        std::wstring result; // text result, or the number as text
+        std::wstring warningAfter;
+    } dispatched[] = {
+        { 7, true, S_OK, 0, L"Korvanet Quill CSP PLWBank v1.0||1.0.0.6", L"before" },
+        { 16, true, DISP_E_EXCEPTION, -106, L"", L"before" },
+        { 17, true, S_OK, 0, L"0", huge },
+        { 16, false, DISP_E_BADPARAMCOUNT, 0, L"", huge },
+        { 17, false, DISP_E_BADPARAMCOUNT, 0, L"", huge },
+    };
+    for (const auto& d : dispatched) {
+        SCOPED_TRACE(testing::Message() << "DISPID " << d.id << (d.withText ? " with text" : " without"));
+        unique_bstr text = bstr(huge);
+        VARIANT argument;
+        argument.vt = VT_BSTR;
+        argument.bstrVal = text.get();
+        DISPPARAMS parameters { &argument, nullptr, d.withText ? 1u : 0u, 0 };
+        VARIANT result;
+        VariantInit(&result);
+        EXCEPINFO exception {};
+        EXPECT_EQ(control->Invoke(d.id, IID_NULL, 0, DISPATCH_METHOD, &parameters, &result, &exception,
+                      nullptr),
+            d.hr);
+        if (d.hr == DISP_E_EXCEPTION) {
+            EXPECT_EQ(exception.scode, static_cast<SCODE>(d.code));
+        }
+        if (d.hr == S_OK) {
+            VARIANT asText;
+            VariantInit(&asText);
+            ASSERT_EQ(VariantChangeType(&asText, &result, 0, VT_BSTR), S_OK);
+            EXPECT_EQ(std::wstring(asText.bstrVal, SysStringLen(asText.bstrVal)), d.result);
+            VariantClear(&asText);
+        }
+        VariantClear(&result);
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrHelpFile);
+        EXPECT_EQ(warning.text(), d.warningAfter);
+    }
+    EXPECT_EQ(keys.read(1).languageIndex, 4) << "no language written to the key";
+
+    // Key files that are no key: the control sees none, and the files stay as they were.
+    keys.pull(1);
+    const std::string tooLong = "serial=SN\ndevice=D\n" + std::string(2u << 20, '#');
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        std::string bytes;
+    } files[] = {
+        { "binary bytes", L"slot1.key", std::string("\xFF\xFE\x00serial=\x01\n", 13) },
+        { "no device", L"slot1.key", "serial=SN\n" },
+        { "over 1 MiB", L"slot1.key", tooLong },
+        { "a slot number beyond the slots", L"slot99999999999.key", "serial=SN\ndevice=D\n" },
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        keys.writeRaw(f.file, f.bytes);
+        unique_bstr serial;
+        EXPECT_EQ(control->GetMediaID(serial.put()), kNoKey);
+        EXPECT_EQ(lastError(), -102);
+        std::string left;
+        {
+            const z7::unique_file file(CreateFileW((keys.folder() + L"\\" + f.file).c_str(),
+                GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(file);
+            left.resize(f.bytes.size() + 1);
+            DWORD read = 0;
+            ReadFile(file.get(), left.data(), static_cast<DWORD>(left.size()), &read, nullptr);
+            left.resize(read);
+        }
+        EXPECT_EQ(left, f.bytes) << "the file was changed";
+        DeleteFileW((keys.folder() + L"\\" + f.file).c_str());
+    }
+    // A folder where a key file would be, beside a key.
+    CreateDirectoryW((keys.folder() + L"\\slot1.key").c_str(), nullptr);
+    keys.plug(2, key);
+    unique_bstr serial;
+    EXPECT_EQ(control->GetMediaID(serial.put()), S_OK);
+    EXPECT_STREQ(serial.get(), L"SN");
 }
 
 TEST_F(EarlyBoundTest, ModuleUnloadsWithItsProviderBindingOnceNothingHoldsIt)

@@ -11,7 +11,6 @@ namespace {
 
 constexpr UINT kSendWaitMs = 10000;
 constexpr int kCapsKeyOfFullLayout = web::pad_control::kKeyFirst + 44;
-constexpr std::size_t kChunk = 1 << 20;
 
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -20,58 +19,7 @@ LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
-// Counts the unmasked PIN in `bytes`.
-std::size_t countIn(
-    const std::uint8_t* bytes, std::size_t size, const std::uint8_t* masked, std::size_t length)
-{
-    std::size_t found = 0;
-    for (std::size_t i = 0; i + length <= size; ++i) {
-        std::size_t j = 0;
-        while (j < length && (bytes[i + j] ^ kPinMask) == masked[j])
-            ++j;
-        found += j == length;
-    }
-    return found;
-}
-
 } // namespace
-
-std::size_t occurrencesInMemory(const std::uint8_t* masked, std::size_t length)
-{
-    if (length == 0)
-        return 0;
-    // The copy buffer is skipped: it holds what was read.
-    auto* copy = static_cast<std::uint8_t*>(
-        VirtualAlloc(nullptr, kChunk + length, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!copy)
-        return 0;
-    std::size_t found = 0;
-    MEMORY_BASIC_INFORMATION info {};
-    for (auto* at = static_cast<std::uint8_t*>(nullptr);
-         VirtualQuery(at, &info, sizeof info) == sizeof info;
-         at = static_cast<std::uint8_t*>(info.BaseAddress) + info.RegionSize) {
-        const bool readable = info.State == MEM_COMMIT && info.Type == MEM_PRIVATE
-            && !(info.Protect & (PAGE_GUARD | PAGE_NOACCESS))
-            && (info.Protect
-                & (PAGE_READWRITE | PAGE_READONLY | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE
-                    | PAGE_EXECUTE_READ));
-        if (!readable || info.AllocationBase == copy)
-            continue;
-        const auto* base = static_cast<const std::uint8_t*>(info.BaseAddress);
-        for (std::size_t offset = 0; offset < info.RegionSize; offset += kChunk) {
-            // Each chunk with the bytes that follow it, so that no PIN is cut in two; a PIN
-            // that starts in those bytes does not fit and is counted with the next chunk.
-            const std::size_t want = std::min(kChunk + length - 1, info.RegionSize - offset);
-            SIZE_T got = 0;
-            if (!ReadProcessMemory(GetCurrentProcess(), base + offset, copy, want, &got))
-                continue;
-            found += countIn(copy, got, masked, length);
-        }
-    }
-    SecureZeroMemory(copy, kChunk + length);
-    VirtualFree(copy, 0, MEM_RELEASE);
-    return found;
-}
 
 HWND waitForWindow(
     DWORD pid, const std::function<bool(HWND)>& accept, std::chrono::milliseconds wait)

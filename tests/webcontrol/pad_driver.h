@@ -1,11 +1,12 @@
 // Test support for the soft keyboard: finds the pad and the information dialog among a
-// process's windows, reads the key faces and clicks keys the way a user does, and
-// searches the process's memory for a PIN that the test itself only holds masked.
+// process's windows, reads the key faces and clicks keys the way a user does (PINs the
+// test holds masked, pin_residue.h).
 #pragma once
+
+#include "pin_residue.h"
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,40 +14,6 @@
 #include <string>
 
 namespace z7::test {
-
-// A PIN as the test keeps it: every byte masked, so that no copy of the test's own
-// forms the PIN in memory. Make one with maskedPin("...") in a constant expression.
-inline constexpr std::uint8_t kPinMask = 0xA5;
-template <std::size_t N> struct MaskedPin {
-    std::array<std::uint8_t, N> bytes {};
-    static constexpr std::size_t size() { return N; }
-    char at(std::size_t i) const { return static_cast<char>(bytes[i] ^ kPinMask); }
-    // Whether `length` bytes at `plain` are this PIN.
-    bool equals(const std::uint8_t* plain, std::size_t length) const
-    {
-        if (length != N)
-            return false;
-        for (std::size_t i = 0; i < N; ++i)
-            if ((plain[i] ^ kPinMask) != bytes[i])
-                return false;
-        return true;
-    }
-};
-template <std::size_t N> consteval MaskedPin<N - 1> maskedPin(const char (&text)[N])
-{
-    MaskedPin<N - 1> pin;
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        pin.bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) ^ kPinMask);
-    return pin;
-}
-
-// How many times the masked bytes occur, unmasked, in the readable private memory of
-// this process (heaps and stacks).
-std::size_t occurrencesInMemory(const std::uint8_t* masked, std::size_t length);
-template <std::size_t N> std::size_t occurrencesInMemory(const MaskedPin<N>& pin)
-{
-    return occurrencesInMemory(pin.bytes.data(), N);
-}
 
 using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds kWindowWait { 10000 };
