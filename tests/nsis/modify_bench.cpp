@@ -129,5 +129,7 @@ int wmain(int argc, wchar_t** argv)
         ratios.push_back(modify[i] / plain[i]);
     std::printf("ratio of the times:           %8.2f    %8.2f\n", modifyBest / plainBest, modifyMedian / plainMedian);
     std::printf("median of the rounds' ratios: %8.2f\n", median(ratios));
+    std::printf("RATIO modify-file %.3f %.3f %.3f\n", median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
