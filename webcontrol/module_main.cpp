@@ -1,8 +1,10 @@
-// The in-process server's entry points. DllMain only records the module's instance:
-// the provider binding and the type information are made on first use and dropped when
-// the module answers that it can be unloaded, never under the loader's lock.
+// The in-process server's entry points. DllMain only records the module's instance (and
+// gives back what the runtime kept when the module is freed): the provider binding and
+// the type information are made on first use and dropped when the module answers that it
+// can be unloaded, never under the loader's lock.
 #include "class_factory.h"
 #include "com_module.h"
+#include "module_unload.h"
 #include "qmx_usbkey.h"
 #include "server_csp.h"
 #include "server_registration.h"
@@ -20,10 +22,12 @@ z7::com::ServerScripts scripts()
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
     if (reason == DLL_PROCESS_ATTACH)
         z7::com::setModuleInstance(instance);
+    // A host that frees the module unused gets back what its runtime kept.
+    z7::releaseRuntimeOnUnload(instance, reason, reserved);
     return TRUE;
 }
 

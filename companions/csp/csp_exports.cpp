@@ -7,6 +7,7 @@
 #include "handle_table.h"
 #include "key_lookup.h"
 #include "key_pairs.h"
+#include "module_unload.h"
 #include "pin_prompt.h"
 #include "vkey_store.h"
 
@@ -289,6 +290,13 @@ BOOL WINAPI CPDestroyKey(HCRYPTPROV hProv, HCRYPTKEY hKey)
             return error::kBadUid;
         return handles().destroyKey(hProv, hKey) ? 0u : error::kBadKey;
     });
+}
+
+// Bound once per process; a host that frees it gets back what the runtime kept.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
+{
+    releaseRuntimeOnUnload(instance, reason, reserved);
+    return TRUE;
 }
 
 } // extern "C"

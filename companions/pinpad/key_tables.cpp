@@ -113,23 +113,27 @@ std::vector<PadKey> singleEnter() { return { functionKey(0, 0, Enter), endRecord
 
 std::vector<PadKey> emptyTable() { return { endRecord() }; }
 
+// Made while the library loads, not on first use: a first-use guard would have the
+// threads library keep a record of the calling thread that outlives every unload of
+// this library, which the suite binds per operation.
+const std::vector<PadKey> g_numeric = numericPad();
+const std::vector<PadKey> g_full = fullKeyboard();
+const std::vector<PadKey> g_confirm = singleEnter();
+const std::vector<PadKey> g_empty = emptyTable();
+
 } // namespace
 
 const PadKey* keyTable(std::uint32_t layout)
 {
-    static const std::vector<PadKey> numeric = numericPad();
-    static const std::vector<PadKey> full = fullKeyboard();
-    static const std::vector<PadKey> confirm = singleEnter();
-    static const std::vector<PadKey> empty = emptyTable();
     switch (layout) {
     case Numeric:
-        return numeric.data();
+        return g_numeric.data();
     case Full:
-        return full.data();
+        return g_full.data();
     case Confirm:
-        return confirm.data();
+        return g_confirm.data();
     case Empty:
-        return empty.data();
+        return g_empty.data();
     default:
         return nullptr;
     }

@@ -6,6 +6,7 @@
 // above 255); any other option, like a null value, is refused with 0xE0110002.
 // Pinpad_MLGetText and Pinpad_MLChangeDlgRes answer 0xE0110007 for a missing text or section.
 #include "key_tables.h"
+#include "module_unload.h"
 #include "pad_language.h"
 #include "pad_texts.h"
 #include "pin_dialog.h"
@@ -70,5 +71,13 @@ TokenResult Z7_CALL Pinpad_MLChangeDlgRes(const wchar_t* dialogName, HWND window
 TokenResult Z7_CALL Pinpad_CreateKeyEx() { return kNotAvailable; }
 TokenResult Z7_CALL Pinpad_VerifyData() { return kNotAvailable; }
 TokenResult Z7_CALL Pinpad_ParsePLWXML() { return kNotAvailable; }
+
+// The suite binds this library per operation: every unload gives back what the runtime
+// kept.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
+{
+    releaseRuntimeOnUnload(instance, reason, reserved);
+    return TRUE;
+}
 
 } // extern "C"

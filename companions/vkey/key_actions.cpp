@@ -25,7 +25,9 @@ BOOL CALLBACK collectWindow(HWND window, LPARAM windows)
 // and they have handled it when this returns.
 void announce(std::uint32_t event)
 {
-    static const UINT notice = RegisterWindowMessageW(monitor::kNoticeMessage);
+    // Registered on each use (the system hands out the same number): a first-use guard
+    // would outlive every unload of the library that links this.
+    const UINT notice = RegisterWindowMessageW(monitor::kNoticeMessage);
     std::vector<HWND> windows;
     EnumThreadWindows(GetCurrentThreadId(), collectWindow, reinterpret_cast<LPARAM>(&windows));
     for (HWND window : windows) {
