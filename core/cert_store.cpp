@@ -49,10 +49,14 @@ unique_certcontext decode(const std::uint8_t* bytes, std::size_t length)
         CertCreateCertificateContext(kEncoding, bytes, static_cast<DWORD>(length)));
 }
 
+// The current user's store of that name, in the registry, where the system store puts
+// what is added to it: adds and removals go there directly. Wine 8's system store keeps
+// its registry stores (two registry handles and their certificates) alive after every
+// deletion through it, which an add of a certificate already present makes too.
 unique_certstore openStore(std::uint32_t choice)
 {
-    return unique_certstore(
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, kStoreFlags, storeNameForChoice(choice)));
+    return unique_certstore(CertOpenStore(
+        CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, kStoreFlags, storeNameForChoice(choice)));
 }
 
 bool isSelfSigned(PCCERT_CONTEXT cert)
@@ -60,6 +64,24 @@ bool isSelfSigned(PCCERT_CONTEXT cert)
     return CertCompareCertificateName(
                kEncoding, &cert->pCertInfo->Issuer, &cert->pCertInfo->Subject)
         != FALSE;
+}
+
+// Whether `cert` is linked as `link` says: the same container, provider, provider type,
+// flags and key specification.
+bool sameLink(PCCERT_CONTEXT cert, const CRYPT_KEY_PROV_INFO& link)
+{
+    alignas(CRYPT_KEY_PROV_INFO) std::uint8_t buffer[kLinkBufferSize] = {};
+    DWORD size = sizeof buffer;
+    if (!CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, buffer, &size))
+        return false;
+    const auto* stored = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(buffer);
+    const auto same = [](const wchar_t* a, const wchar_t* b) {
+        return std::wstring(a ? a : L"") == std::wstring(b ? b : L"");
+    };
+    return same(stored->pwszContainerName, link.pwszContainerName)
+        && same(stored->pwszProvName, link.pwszProvName) && stored->dwProvType == link.dwProvType
+        && stored->dwFlags == link.dwFlags && stored->dwKeySpec == link.dwKeySpec
+        && stored->cProvParam == 0;
 }
 
 } // namespace
@@ -89,13 +111,22 @@ DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const 
     unique_certstore store = openStore(storeChoice);
     if (!store)
         return lastError();
-    // A copy already present goes first, so that the stored copy carries the newest link
-    // (some stores keep the old properties when replacing).
+    // A copy already present with this link is left as it is: a page registers the same
+    // certificates on every visit, and nothing need be written (Wine 8 also keeps about
+    // 4 KiB of every certificate deleted or replaced in a store). A copy with another link
+    // goes first, so that the stored copy carries the newest link (some stores keep the
+    // old properties when replacing); the add then need not look for one.
+    DWORD disposition = CERT_STORE_ADD_ALWAYS;
     if (PCCERT_CONTEXT existing = CertFindCertificateInStore(
-            store.get(), kEncoding, 0, CERT_FIND_EXISTING, cert.get(), nullptr))
-        CertDeleteCertificateFromStore(existing);
-    if (!CertAddCertificateContextToStore(
-            store.get(), cert.get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
+            store.get(), kEncoding, 0, CERT_FIND_EXISTING, cert.get(), nullptr)) {
+        if (sameLink(existing, link)) {
+            CertFreeCertificateContext(existing);
+            return 0;
+        }
+        if (!CertDeleteCertificateFromStore(existing)) // frees `existing` in any case
+            disposition = CERT_STORE_ADD_REPLACE_EXISTING;
+    }
+    if (!CertAddCertificateContextToStore(store.get(), cert.get(), disposition, nullptr)) {
         const DWORD error = GetLastError();
         if (error != static_cast<DWORD>(CRYPT_E_EXISTS))
             return error ? error : static_cast<DWORD>(E_FAIL);

@@ -1,6 +1,7 @@
 // Registration of key certificates in the current user's system stores.
 #include "cert_store.h"
 #include "crypt_handles.h"
+#include "process_probe.h"
 #include "store_links.h"
 #include "vkey_fixture.h"
 
@@ -125,6 +126,44 @@ TEST_F(CertStoreTest, RemovalHonoursProviderContainerAndKeySpecification)
     EXPECT_EQ(linksIn(L"MY", other).size(), 1u) << "another provider's certificate stays";
     removePersonalCertificates(other.c_str());
     EXPECT_TRUE(linksIn(L"MY", other).empty());
+}
+
+// A host that registers the same certificates again and again (a page calling
+// RegisterCert on every visit) keeps no store open and no memory of it; one that
+// registers and removes them keeps no store open.
+TEST_F(CertStoreTest, RepeatedRegistrationKeepsNothing)
+{
+    const char* const rsaLink = "\\\\.\\Korvanet QT1\\C1";
+    const char* const sm2Link = "\\\\.\\Korvanet QT1\\C2";
+    const auto registerBoth = [&] {
+        ASSERT_EQ(add(rsa, kStorePersonal, rsaLink, 1), 0u);
+        ASSERT_EQ(add(sm2, kStoreSm2, sm2Link, 2), 0u);
+    };
+    const auto measure = [] { return perf::measureProcess(GetCurrentProcessId()); };
+    for (int i = 0; i < 3; ++i)
+        registerBoth();
+    auto before = measure();
+    for (int i = 0; i < 40; ++i)
+        registerBoth();
+    auto after = measure();
+    ASSERT_TRUE(before.ok && after.ok);
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_LT(after.privateBytes - before.privateBytes, 64 * 1024);
+    const auto links = linksIn(L"MY", provider);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].container, L"\\\\.\\Korvanet QT1\\C1");
+
+    before = measure();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(add(rsa, kStorePersonal, "\\\\.\\Korvanet QT1\\C3", 1), 0u); // a new link
+        registerBoth();
+        ASSERT_EQ(removeCertificates(provider.c_str(), kStorePersonal, nullptr, 0), 0u);
+        ASSERT_EQ(removeCertificates(provider.c_str(), kStoreSm2, nullptr, 0), 0u);
+    }
+    after = measure();
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_TRUE(linksIn(L"MY", provider).empty());
+    EXPECT_TRUE(linksIn(L"PLWBankSM2", provider).empty());
 }
 
 TEST_F(CertStoreTest, ContainerFilterNamesOneContainerOrAWholeKey)
