@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a built program or library imports anything but system DLLs (the token
 # library is allowed for the tool, which links it through its import table, and for the
-# test programs built on the tool's classes).
+# test and benchmark programs built on the tool's classes).
 # Usage: check-imports.sh <bin folder> <objdump>
 set -euo pipefail
 bin=${1:?bin folder}
@@ -15,7 +15,7 @@ for file in "$bin"/*.exe "$bin"/*.dll; do
     while read -r dll; do
         lower=${dll,,}
         if [[ "$lower" =~ $allowed ]]; then continue; fi
-        if [ "$lower" = "z7token_plw.dll" ] && [[ "$name" == "Z7Tool.exe" || "$name" == *_tests.exe ]]; then
+        if [ "$lower" = "z7token_plw.dll" ] && [[ "$name" == "Z7Tool.exe" || "$name" == *_tests.exe || "$name" == z7_bench_*.exe ]]; then
             continue
         fi
         echo "$name imports $dll, which is not a system DLL" >&2
