@@ -86,8 +86,9 @@ bool sameLink(PCCERT_CONTEXT cert, const CRYPT_KEY_PROV_INFO& link)
 
 } // namespace
 
-DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const char* containerPath,
-    std::uint32_t keySpec, const std::uint8_t* certificate, std::size_t length)
+DWORD CertificateBatch::add(const char* providerName, std::uint32_t storeChoice,
+    const char* containerPath, std::uint32_t keySpec, const std::uint8_t* certificate,
+    std::size_t length)
 {
     std::wstring provider, container;
     if (providerName && containerPath) {
@@ -108,7 +109,9 @@ DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const 
     if (!CertSetCertificateContextProperty(cert.get(), CERT_KEY_PROV_INFO_PROP_ID, 0, &link))
         return lastError();
 
-    unique_certstore store = openStore(storeChoice);
+    unique_certstore& store = storeChoice == kStorePersonal ? personal_ : sm2_;
+    if (!store)
+        store = openStore(storeChoice);
     if (!store)
         return lastError();
     // A copy already present with this link is left as it is: a page registers the same
@@ -132,6 +135,13 @@ DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const 
             return error ? error : static_cast<DWORD>(E_FAIL);
     }
     return 0;
+}
+
+DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const char* containerPath,
+    std::uint32_t keySpec, const std::uint8_t* certificate, std::size_t length)
+{
+    CertificateBatch one;
+    return one.add(providerName, storeChoice, containerPath, keySpec, certificate, length);
 }
 
 DWORD removeCertificates(const char* providerName, std::uint32_t storeChoice,

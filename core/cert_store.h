@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cert_logic.h"
+#include "crypt_handles.h"
 
 #include <windows.h>
 
@@ -16,10 +17,27 @@ namespace z7 {
 
 // Adds a certificate (DER) to "MY" (choice 1) or "PLWBankSM2" (any other choice),
 // linked to `containerPath` and `keySpec` at the provider. A self-signed certificate is
-// not added (result 0); one already in the store is replaced with the newest link.
+// not added (result 0); one already in the store keeps a copy with the newest link.
 // Texts are single-byte in the system code page.
 DWORD addCertificate(const char* providerName, std::uint32_t storeChoice, const char* containerPath,
     std::uint32_t keySpec, const std::uint8_t* certificate, std::size_t length);
+
+// Adds certificates as addCertificate does, each store opened once for all of them (a
+// key's certificates together); they are written back and the stores closed when the
+// object goes.
+class CertificateBatch {
+public:
+    CertificateBatch() = default;
+    CertificateBatch(const CertificateBatch&) = delete;
+    CertificateBatch& operator=(const CertificateBatch&) = delete;
+
+    DWORD add(const char* providerName, std::uint32_t storeChoice, const char* containerPath,
+        std::uint32_t keySpec, const std::uint8_t* certificate, std::size_t length);
+
+private:
+    unique_certstore personal_; // "MY"
+    unique_certstore sm2_; // "PLWBankSM2"
+};
 
 // Removes from the chosen store every certificate linked to `providerName` (exact,
 // case-sensitive), whose link's container `containerFilter` names (null: any; a reader

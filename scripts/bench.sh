@@ -6,6 +6,8 @@
 #                  against the bare token and provider calls it makes      (target 1.1)
 #   register-cert  the web control's RegisterCert of 16 certificates against a bare
 #                  CryptoAPI add loop of the same certificates             (target 1.2)
+#   register-cert-with-reads  the same against the companion calls it makes (key lookup,
+#                  container list, 16 certificate reads) and the bare add loop together
 #   tool-start     the tool's start to its main dialog shown against a minimal dialog
 #                  program with the same controls                          (target 1.5)
 #   modify-file    the plug-in's ModifyFileData on 16 MiB against a plain read and
@@ -72,7 +74,7 @@ done
     echo "== summary (load after $(cut -d' ' -f1-3 /proc/loadavg))"
     printf '%-16s %8s %8s %8s %8s\n' ratio median min max target
     awk '/^RATIO/ {
-            t = ($2 == "key-list") ? 1.1 : ($2 == "register-cert") ? 1.2 : 1.5
+            t = ($2 == "key-list") ? 1.1 : ($2 ~ /^register-cert/) ? 1.2 : 1.5
             printf "%-16s %8.2f %8.2f %8.2f %8.2f %s\n", $2, $3, $4, $5, t, ($3 <= t ? "" : "  over")
         }
         /^SIZE/ {

@@ -30,6 +30,8 @@ void registerKeyCertificates(CspBinding& csp, std::uint32_t slot, const std::str
     if (csp.listContainers(reader, list.data(), list.size(), listLength) != 0)
         return;
     std::vector<std::uint8_t> certificate(kCertificateBufferSize);
+    // The key's certificates go into each store together, written back once at the end.
+    CertificateBatch stores;
     for (const std::string& name : containerNames(list.data(), listLength)) {
         const std::string openName = reader + name;
         const std::string storeName = storePrefix + name;
@@ -42,7 +44,7 @@ void registerKeyCertificates(CspBinding& csp, std::uint32_t slot, const std::str
                 CertCreateCertificateContext(kEncoding, certificate.data(), length));
             if (!decoded)
                 continue;
-            addCertificate(kProviderName, storeChoiceOf(decoded.get()), storeName.c_str(), keySpec,
+            stores.add(kProviderName, storeChoiceOf(decoded.get()), storeName.c_str(), keySpec,
                 certificate.data(), length);
         }
     }

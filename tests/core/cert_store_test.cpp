@@ -82,6 +82,42 @@ TEST_F(CertStoreTest, AddingTwiceKeepsOneCopyWithTheNewestLink)
     EXPECT_EQ(links[0].keySpec, 2u);
 }
 
+// A key's certificates added together: the same stores, links and refusals as one by
+// one, written back when the batch ends.
+TEST_F(CertStoreTest, BatchAddsAsSingleAddsDo)
+{
+    {
+        CertificateBatch batch;
+        EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\A", 1,
+                      rsa.data(), rsa.size()),
+            0u);
+        EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\B", 2,
+                      rsaSmall.data(), rsaSmall.size()),
+            0u);
+        EXPECT_EQ(batch.add(provider.c_str(), kStoreSm2, "\\\\.\\Korvanet QT01\\A", 2,
+                      sm2.data(), sm2.size()),
+            0u);
+        // The same certificate again with another link: one copy, the newest link.
+        EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\C", 1,
+                      rsa.data(), rsa.size()),
+            0u);
+        const auto ca = test::readFixture(L"ca.der");
+        EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\D", 1,
+                      ca.data(), ca.size()),
+            0u);
+    }
+    auto personal = linksIn(L"MY", provider);
+    std::sort(personal.begin(), personal.end(),
+        [](const Link& a, const Link& b) { return a.container < b.container; });
+    ASSERT_EQ(personal.size(), 2u) << "the self-signed certificate is not added";
+    EXPECT_EQ(personal[0].container, L"\\\\.\\Korvanet QT01\\B");
+    EXPECT_EQ(personal[0].keySpec, 2u);
+    EXPECT_EQ(personal[1].container, L"\\\\.\\Korvanet QT01\\C");
+    const auto sm2Links = linksIn(L"PLWBankSM2", provider);
+    ASSERT_EQ(sm2Links.size(), 1u);
+    EXPECT_EQ(sm2Links[0].keySpec, 2u);
+}
+
 TEST_F(CertStoreTest, SelfSignedAndUndecodableCertificatesAreNotAdded)
 {
     const auto ca = test::readFixture(L"ca.der");

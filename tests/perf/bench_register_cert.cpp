@@ -1,7 +1,11 @@
 // Benchmark: the web control's RegisterCert on a key holding 16 certificates (8
 // containers, 2 key pairs each) against a bare CryptoAPI loop that adds the same 16
 // certificates, with the same key links, to the same store ("MY"), side by side in each
-// round; the store is emptied of the provider's certificates before each side.
+// round; the store is emptied of the provider's certificates before each side. The
+// companion calls the member makes (the key lookup, the container list and the 16
+// certificate reads) are timed in the same rounds, and the member is set against them
+// and the bare loop together too; 16 single addCertificate calls (as the tool registers
+// a certificate) are timed for comparison.
 //
 //   z7_bench_register_cert.exe <bench certificate folder> [rounds]
 //
@@ -9,6 +13,9 @@
 
 #include "cert_store.h"
 #include "crypt_handles.h"
+#include "csp_binding.h"
+#include "container_list.h"
+#include "key_session.h"
 #include "dispatch_call.h"
 #include "perf_support.h"
 
@@ -56,6 +63,38 @@ bool bareAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const s
     CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
     CertCloseStore(store, 0);
     return ok;
+}
+
+// The companion calls of RegisterCert: the key lookup (token and PIN pad libraries bound
+// as the control binds them), the container list and the certificate reads.
+std::size_t companionReads()
+{
+    KeySession session({ kTokenModuleName, kPinpadModuleName });
+    if (session.findSingleKey().code != 0)
+        return 0;
+    const std::string reader = slotReaderPath(session.slot());
+    std::vector<std::uint8_t> list(kWebContainerListSize);
+    std::size_t length = 0;
+    std::size_t read = 0;
+    if (processCsp().listContainers(reader, list.data(), list.size(), length) != 0)
+        return 0;
+    std::vector<std::uint8_t> certificate(kCertificateBufferSize);
+    for (const std::string& name : containerNames(list.data(), length))
+        for (std::uint32_t spec : { kKeySpecExchange, kKeySpecSignature }) {
+            DWORD size = static_cast<DWORD>(certificate.size());
+            read += processCsp().readCertificate(reader + name, spec, certificate.data(), size) == 0;
+        }
+    return read;
+}
+
+// The suite's own registration of the same certificates, one addCertificate each.
+void suiteAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const std::vector<Link>& links)
+{
+    for (std::size_t i = 0; i < certificates.size(); ++i) {
+        const std::string container(links[i].container.begin(), links[i].container.end());
+        addCertificate(kProviderName, kStorePersonal, container.c_str(), links[i].keySpec,
+            certificates[i].data(), certificates[i].size());
+    }
 }
 
 void emptyStore() { removeCertificates(kProviderName, kStorePersonal, nullptr, 0); }
@@ -122,27 +161,43 @@ int wmain(int argc, wchar_t** argv)
         const std::size_t byBare = linkedInStore();
         if (first != S_OK || byControl != certificates.size() || !bareOk || byBare != certificates.size()) {
             std::fprintf(stderr, "z7_bench_register_cert: not all certificates registered (%lx, %u, %u)\n",
-                static_cast<unsigned long>(first), static_cast<unsigned>(byControl), static_cast<unsigned>(byBare));
+                static_cast<unsigned long>(first), static_cast<unsigned>(byControl),
+                static_cast<unsigned>(byBare));
             status = 1;
         }
 
-        std::vector<double> controlTimes, bareTimes, ratios;
+        if (status == 0 && companionReads() != certificates.size()) {
+            std::fprintf(stderr, "z7_bench_register_cert: the companion reads did not find every certificate\n");
+            status = 1;
+        }
+        std::vector<double> controlTimes, bareTimes, ratios, readTimes, suiteTimes, platformRatios;
         for (int round = 0; round < rounds && status == 0; ++round) {
-            double controlMs = 0, bareMs = 0;
-            for (int side = 0; side < 2; ++side) {
+            // The member, the bare add loop and the companion reads, in turn first.
+            double controlMs = 0, bareMs = 0, readMs = 0;
+            for (int turn = 0; turn < 3; ++turn) {
+                const int side = (turn + round) % 3;
                 emptyStore();
                 const double start = perf::nowMilliseconds();
-                if ((side == 0) == (round % 2 == 0)) {
+                if (side == 0) {
                     perf::invoke(control.get(), registerCert, DISPATCH_METHOD);
                     controlMs = perf::nowMilliseconds() - start;
-                } else {
+                } else if (side == 1) {
                     bareAdd(certificates, links);
                     bareMs = perf::nowMilliseconds() - start;
+                } else {
+                    companionReads();
+                    readMs = perf::nowMilliseconds() - start;
                 }
             }
             controlTimes.push_back(controlMs);
             bareTimes.push_back(bareMs);
+            readTimes.push_back(readMs);
             ratios.push_back(controlMs / bareMs);
+            platformRatios.push_back(controlMs / (readMs + bareMs));
+            emptyStore();
+            const double start = perf::nowMilliseconds();
+            suiteAdd(certificates, links);
+            suiteTimes.push_back(perf::nowMilliseconds() - start);
         }
         emptyStore();
         if (status == 0) {
@@ -150,7 +205,15 @@ int wmain(int argc, wchar_t** argv)
             std::printf("RegisterCert of 16 certificates into \"MY\", %d rounds\n", rounds);
             std::printf("  RegisterCert    median %8.1f ms  (min %8.1f, max %8.1f)\n", c.median, c.min, c.max);
             std::printf("  bare add loop   median %8.1f ms  (min %8.1f, max %8.1f)\n", b.median, b.min, b.max);
+            const auto k = perf::spread(readTimes), a = perf::spread(suiteTimes);
+            std::printf("  companion calls (lookup, list, 16 reads)           median %8.1f ms (min %8.1f, max %8.1f)\n",
+                k.median, k.min, k.max);
+            std::printf("  16 single addCertificate calls (as the tool adds)   median %8.1f ms (min %8.1f, max %8.1f)\n",
+                a.median, a.min, a.max);
+            const auto p = perf::spread(platformRatios);
             std::printf("RATIO register-cert %.3f %.3f %.3f\n", r.median, r.min, r.max);
+            // Against what the member cannot avoid: the companion calls and the bare adds.
+            std::printf("RATIO register-cert-with-reads %.3f %.3f %.3f\n", p.median, p.min, p.max);
         }
     }
     CoUninitialize();
