@@ -69,6 +69,8 @@ run "COM servers: every member $calls times" \
 
 run "tool: $rebuilds key-list rebuilds" wine "$x86/z7_tool_soak.exe" "$(winpath build/x86/fixtures)" "$rebuilds" 10
 run "installer plug-in: every export $plugin_calls times" wine "$x86/z7_plugin_soak.exe" "$plugin_calls" 10
+# The Firefox fixture stays while the soak holds its NSS library: gone once it has ended.
+rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/plw-firefox*
 
 summary=$(grep -h '^SOAK' "$report" || true)
 printf '== summary (load %s)\n%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" "$summary" | tee -a "$report"
