@@ -2,6 +2,8 @@
 
 #include "registry.h"
 
+#include <cwchar>
+#include <optional>
 #include <vector>
 
 namespace z7 {
@@ -17,6 +19,37 @@ std::wstring programFolder()
     std::wstring text(path, n < MAX_PATH ? n : 0);
     const auto slash = text.find_last_of(L'\\');
     return slash == std::wstring::npos ? std::wstring() : text.substr(0, slash + 1);
+}
+
+// The names of the keys in `section` of the INI file `file`, as the system lists them;
+// nullopt when the list does not fit in 1 MiB.
+std::optional<std::vector<std::wstring>> keysOfSection(
+    const wchar_t* section, const std::wstring& file)
+{
+    std::vector<wchar_t> buffer(4096);
+    DWORD length = 0;
+    for (;;) {
+        length = GetPrivateProfileStringW(
+            section, nullptr, L"", buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
+        if (length + 2 < buffer.size())
+            break;
+        if (buffer.size() >= (1u << 20))
+            return std::nullopt; // cut short: the caller reads every key
+        buffer.resize(buffer.size() * 2);
+    }
+    std::vector<std::wstring> keys;
+    for (const wchar_t* name = buffer.data(); name < buffer.data() + length && *name;
+         name += wcslen(name) + 1)
+        keys.emplace_back(name);
+    return keys;
+}
+
+bool listed(const std::vector<std::wstring>& keys, const std::wstring& key)
+{
+    for (const std::wstring& k : keys)
+        if (CompareStringOrdinal(k.c_str(), -1, key.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -61,11 +94,17 @@ std::uint32_t ToolLanguage::settle()
 {
     const std::uint32_t wanted = settleLanguageId();
     const std::wstring list = languageListPath(installPath());
+    // Each of the 40 names is read only when the section has a key of that name: every
+    // read of an INI file opens it again, and a list names a few languages.
+    const auto names = keysOfSection(L"LangName", list);
     table_.rebuild(
         [&](std::size_t i) {
+            const std::wstring key = languageListKey(L"LangName", i);
+            if (names && !listed(*names, key))
+                return std::wstring();
             wchar_t name[kLanguageNameChars] = {};
-            GetPrivateProfileStringW(L"LangName", languageListKey(L"LangName", i).c_str(), L"",
-                name, kLanguageNameChars, list.c_str());
+            GetPrivateProfileStringW(
+                L"LangName", key.c_str(), L"", name, kLanguageNameChars, list.c_str());
             return std::wstring(name);
         },
         [&](std::size_t i) {

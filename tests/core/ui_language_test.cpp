@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace z7;
 
@@ -125,6 +126,41 @@ TEST_F(LanguageTest, GarbageListEntriesAreSkipped)
 
     ASSERT_TRUE(vkey::writeFileAtomically(languageListPath(folder), std::string(3000, '\xC3')));
     EXPECT_EQ(language.settle(), 0u) << "an unreadable list offers nothing";
+}
+
+// Names anywhere among the forty keys, in any letter case, quoted, beside keys of other
+// names, come out as reading each of the forty keys gives them.
+TEST_F(LanguageTest, ListNamesAreReadAsKeyByKey)
+{
+    std::wstring names = L"[LangName]\r\nlangname07=\"Deutsch\"\r\nLangName00 = English \r\n"
+                         L"Other=x\r\nLangName40=Beyond\r\nLangName00=Second copy\r\n";
+    for (int i = 0; i < 600; ++i) // more key names than the first buffer holds
+        names += L"Filler" + std::to_wstring(i) + L"=" + std::wstring(40, L'f') + L"\r\n";
+    names += L"LANGNAME39=Last\r\n[LangID]\r\nLangID00=1033\r\nLangID07=1031\r\nLangID39=1046\r\n"
+             L"LangID40=1040\r\n";
+    writeIni(languageListPath(folder), names);
+    writeDword(user.get(), L"LangId", 1046);
+
+    ToolLanguage language(noTexts);
+    EXPECT_EQ(language.settle(), 1046u);
+    const std::wstring list = languageListPath(folder);
+    std::vector<LanguageEntry> expected;
+    for (std::size_t i = 0; i < 40; ++i) {
+        wchar_t name[100] = {};
+        GetPrivateProfileStringW(
+            L"LangName", languageListKey(L"LangName", i).c_str(), L"", name, 100, list.c_str());
+        if (*name)
+            expected.push_back({ name,
+                GetPrivateProfileIntW(
+                    L"LangID", languageListKey(L"LangID", i).c_str(), 0, list.c_str()) });
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(language.table().entries().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(language.table().entries()[i].name, expected[i].name) << i;
+        EXPECT_EQ(language.table().entries()[i].id, expected[i].id) << i;
+    }
+    EXPECT_EQ(language.table().selected(), 2u);
 }
 
 TEST_F(LanguageTest, UnreadableListLeavesNoLanguageAndTheUsersChoiceAlone)
