@@ -17,6 +17,7 @@ namespace {
 using namespace z7;
 
 constexpr DWORD kShowWaitMs = 30000;
+constexpr DWORD kSettleMs = 200;
 
 BOOL CALLBACK findDialog(HWND window, LPARAM data)
 {
@@ -64,6 +65,8 @@ double timeStart(const std::wstring& program)
         TerminateProcess(process.get(), 1);
         return -1;
     }
+    // The system finishes with the ended process before the next one starts.
+    Sleep(kSettleMs);
     return shown;
 }
 
