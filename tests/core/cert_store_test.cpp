@@ -94,8 +94,8 @@ TEST_F(CertStoreTest, BatchAddsAsSingleAddsDo)
         EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\B", 2,
                       rsaSmall.data(), rsaSmall.size()),
             0u);
-        EXPECT_EQ(batch.add(provider.c_str(), kStoreSm2, "\\\\.\\Korvanet QT01\\A", 2,
-                      sm2.data(), sm2.size()),
+        EXPECT_EQ(batch.add(provider.c_str(), kStoreSm2, "\\\\.\\Korvanet QT01\\A", 2, sm2.data(),
+                      sm2.size()),
             0u);
         // The same certificate again with another link: one copy, the newest link.
         EXPECT_EQ(batch.add(provider.c_str(), kStorePersonal, "\\\\.\\Korvanet QT01\\C", 1,

@@ -104,7 +104,9 @@ std::size_t bareRebuild(BareProvider& csp)
                 BYTE certificate[kCertificateBufferSize];
                 DWORD certificateLength = sizeof certificate;
                 csp.onKey(path, spec, [&](HCRYPTPROV c, HCRYPTKEY k) {
-                    return csp.getKeyParam(c, k, kKeyCertificate, certificate, &certificateLength, 0) != 0;
+                    return csp.getKeyParam(
+                               c, k, kKeyCertificate, certificate, &certificateLength, 0)
+                        != 0;
                 });
                 ++pairs;
             }
@@ -182,8 +184,10 @@ int wmain(int argc, wchar_t** argv)
     const auto t = perf::spread(toolTimes), b = perf::spread(bareTimes), r = perf::spread(ratios);
     std::printf("key list rebuild, %u keys x %u containers x 2 key pairs, %d rounds\n", kKeys,
         static_cast<unsigned>(kContainers), rounds);
-    std::printf("  tool rebuild    median %8.1f ms  (min %8.1f, max %8.1f)\n", t.median, t.min, t.max);
-    std::printf("  bare calls      median %8.1f ms  (min %8.1f, max %8.1f)\n", b.median, b.min, b.max);
+    std::printf(
+        "  tool rebuild    median %8.1f ms  (min %8.1f, max %8.1f)\n", t.median, t.min, t.max);
+    std::printf(
+        "  bare calls      median %8.1f ms  (min %8.1f, max %8.1f)\n", b.median, b.min, b.max);
     std::printf("RATIO key-list %.3f %.3f %.3f\n", r.median, r.min, r.max);
     return 0;
 }

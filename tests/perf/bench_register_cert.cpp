@@ -36,7 +36,8 @@ struct Link {
 };
 
 // The same certificates with the same links, added in one pass over one open store.
-bool bareAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const std::vector<Link>& links)
+bool bareAdd(
+    const std::vector<std::vector<std::uint8_t>>& certificates, const std::vector<Link>& links)
 {
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
         CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_NO_CRYPT_RELEASE_FLAG, L"MY");
@@ -44,8 +45,9 @@ bool bareAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const s
         return false;
     bool ok = true;
     for (std::size_t i = 0; i < certificates.size(); ++i) {
-        PCCERT_CONTEXT context = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-            certificates[i].data(), static_cast<DWORD>(certificates[i].size()));
+        PCCERT_CONTEXT context
+            = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                certificates[i].data(), static_cast<DWORD>(certificates[i].size()));
         if (!context) {
             ok = false;
             continue;
@@ -56,7 +58,8 @@ bool bareAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const s
         link.dwProvType = PROV_RSA_FULL;
         link.dwKeySpec = links[i].keySpec;
         ok = CertSetCertificateContextProperty(context, CERT_KEY_PROV_INFO_PROP_ID, 0, &link)
-            && CertAddCertificateContextToStore(store, context, CERT_STORE_ADD_REPLACE_EXISTING, nullptr)
+            && CertAddCertificateContextToStore(
+                store, context, CERT_STORE_ADD_REPLACE_EXISTING, nullptr)
             && ok;
         CertFreeCertificateContext(context);
     }
@@ -82,13 +85,15 @@ std::size_t companionReads()
     for (const std::string& name : containerNames(list.data(), length))
         for (std::uint32_t spec : { kKeySpecExchange, kKeySpecSignature }) {
             DWORD size = static_cast<DWORD>(certificate.size());
-            read += processCsp().readCertificate(reader + name, spec, certificate.data(), size) == 0;
+            read
+                += processCsp().readCertificate(reader + name, spec, certificate.data(), size) == 0;
         }
     return read;
 }
 
 // The suite's own registration of the same certificates, one addCertificate each.
-void suiteAdd(const std::vector<std::vector<std::uint8_t>>& certificates, const std::vector<Link>& links)
+void suiteAdd(
+    const std::vector<std::vector<std::uint8_t>>& certificates, const std::vector<Link>& links)
 {
     for (std::size_t i = 0; i < certificates.size(); ++i) {
         const std::string container(links[i].container.begin(), links[i].container.end());
@@ -134,12 +139,15 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     perf::KeyFolder keys;
-    const vkey::VirtualKey key = perf::benchKey("PLWBENCH00000001", kDevice, kContainers, certificates);
+    const vkey::VirtualKey key
+        = perf::benchKey("PLWBENCH00000001", kDevice, kContainers, certificates);
     keys.plug(1, key);
     std::vector<Link> links;
     for (const auto& container : key.containers)
         for (DWORD spec : { 1u, 2u })
-            links.push_back({ L"\\\\.\\Korvanet QTB00001\\" + std::wstring(container.name.begin(), container.name.end()), spec });
+            links.push_back({ L"\\\\.\\Korvanet QTB00001\\"
+                    + std::wstring(container.name.begin(), container.name.end()),
+                spec });
 
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
         return 1;
@@ -159,15 +167,18 @@ int wmain(int argc, wchar_t** argv)
         emptyStore();
         const bool bareOk = bareAdd(certificates, links);
         const std::size_t byBare = linkedInStore();
-        if (first != S_OK || byControl != certificates.size() || !bareOk || byBare != certificates.size()) {
-            std::fprintf(stderr, "z7_bench_register_cert: not all certificates registered (%lx, %u, %u)\n",
+        if (first != S_OK || byControl != certificates.size() || !bareOk
+            || byBare != certificates.size()) {
+            std::fprintf(stderr,
+                "z7_bench_register_cert: not all certificates registered (%lx, %u, %u)\n",
                 static_cast<unsigned long>(first), static_cast<unsigned>(byControl),
                 static_cast<unsigned>(byBare));
             status = 1;
         }
 
         if (status == 0 && companionReads() != certificates.size()) {
-            std::fprintf(stderr, "z7_bench_register_cert: the companion reads did not find every certificate\n");
+            std::fprintf(stderr,
+                "z7_bench_register_cert: the companion reads did not find every certificate\n");
             status = 1;
         }
         std::vector<double> controlTimes, bareTimes, ratios, readTimes, suiteTimes, platformRatios;
@@ -201,14 +212,19 @@ int wmain(int argc, wchar_t** argv)
         }
         emptyStore();
         if (status == 0) {
-            const auto c = perf::spread(controlTimes), b = perf::spread(bareTimes), r = perf::spread(ratios);
+            const auto c = perf::spread(controlTimes), b = perf::spread(bareTimes),
+                       r = perf::spread(ratios);
             std::printf("RegisterCert of 16 certificates into \"MY\", %d rounds\n", rounds);
-            std::printf("  RegisterCert    median %8.1f ms  (min %8.1f, max %8.1f)\n", c.median, c.min, c.max);
-            std::printf("  bare add loop   median %8.1f ms  (min %8.1f, max %8.1f)\n", b.median, b.min, b.max);
+            std::printf("  RegisterCert    median %8.1f ms  (min %8.1f, max %8.1f)\n", c.median,
+                c.min, c.max);
+            std::printf("  bare add loop   median %8.1f ms  (min %8.1f, max %8.1f)\n", b.median,
+                b.min, b.max);
             const auto k = perf::spread(readTimes), a = perf::spread(suiteTimes);
-            std::printf("  companion calls (lookup, list, 16 reads)           median %8.1f ms (min %8.1f, max %8.1f)\n",
+            std::printf("  companion calls (lookup, list, 16 reads)           median %8.1f ms (min "
+                        "%8.1f, max %8.1f)\n",
                 k.median, k.min, k.max);
-            std::printf("  16 single addCertificate calls (as the tool adds)   median %8.1f ms (min %8.1f, max %8.1f)\n",
+            std::printf("  16 single addCertificate calls (as the tool adds)   median %8.1f ms "
+                        "(min %8.1f, max %8.1f)\n",
                 a.median, a.min, a.max);
             const auto p = perf::spread(platformRatios);
             std::printf("RATIO register-cert %.3f %.3f %.3f\n", r.median, r.min, r.max);

@@ -48,7 +48,8 @@ double timeStart(const std::wstring& program)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info {};
     const double start = perf::nowMilliseconds();
-    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+            &startup, &info))
         return -1;
     unique_handle process(info.hProcess);
     unique_handle thread(info.hThread);
@@ -82,7 +83,8 @@ int wmain(int argc, wchar_t** argv)
     perf::KeyFolder keys;
     test::SavedProductSettings settings;
     settings.setInstallPath(perf::programFolder());
-    if (test::runProgram(L"z7vkey.exe", L"demo 1 " + test::commandLine({ argv[1] }), 30000).exitCode != 0) {
+    if (test::runProgram(L"z7vkey.exe", L"demo 1 " + test::commandLine({ argv[1] }), 30000).exitCode
+        != 0) {
         std::fprintf(stderr, "z7_bench_tool_start: cannot plug the demo key\n");
         return 1;
     }
@@ -106,10 +108,13 @@ int wmain(int argc, wchar_t** argv)
         minimalTimes.push_back(minimalMs);
         ratios.push_back(toolMs / minimalMs);
     }
-    const auto t = perf::spread(toolTimes), m = perf::spread(minimalTimes), r = perf::spread(ratios);
+    const auto t = perf::spread(toolTimes), m = perf::spread(minimalTimes),
+               r = perf::spread(ratios);
     std::printf("start to main dialog shown, one demo key plugged in, %d rounds\n", rounds);
-    std::printf("  Z7Tool.exe      median %8.1f ms  (min %8.1f, max %8.1f)\n", t.median, t.min, t.max);
-    std::printf("  minimal dialog  median %8.1f ms  (min %8.1f, max %8.1f)\n", m.median, m.min, m.max);
+    std::printf(
+        "  Z7Tool.exe      median %8.1f ms  (min %8.1f, max %8.1f)\n", t.median, t.min, t.max);
+    std::printf(
+        "  minimal dialog  median %8.1f ms  (min %8.1f, max %8.1f)\n", m.median, m.min, m.max);
     std::printf("RATIO tool-start %.3f %.3f %.3f\n", r.median, r.min, r.max);
     return 0;
 }

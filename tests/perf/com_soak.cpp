@@ -136,7 +136,8 @@ std::map<HRESULT, int> runCalls(const Member& m, int calls)
     if (m.setUp)
         m.setUp(calls);
     for (int i = 0; i < calls; ++i)
-        ++counts[invoke(m.object, id, m.flags, m.prepare ? m.prepare(i) : std::vector<std::wstring>())];
+        ++counts[invoke(
+            m.object, id, m.flags, m.prepare ? m.prepare(i) : std::vector<std::wstring>())];
     return counts;
 }
 
@@ -150,7 +151,8 @@ std::string newHandles(const std::vector<unsigned>& before, const std::vector<un
     std::string text;
     for (const auto& [kind, count] : kinds) {
         char line[600];
-        std::snprintf(line, sizeof line, "%s%ls x%d", text.empty() ? "" : "; ", kind.c_str(), count);
+        std::snprintf(
+            line, sizeof line, "%s%ls x%d", text.empty() ? "" : "; ", kind.c_str(), count);
         text += line;
     }
     return text;
@@ -190,7 +192,8 @@ int wmain(int argc, wchar_t** argv)
     TemporaryValue cspVersion(L"version", L"1.0.0.6");
     // The customer's key: one container with an RSA certificate on its exchange pair
     // and an SM2 one on its signature pair; plugged afresh before every member.
-    const vkey::VirtualKey customer = perf::benchKey("PLW2026000000001", "QT2026A1", 1, { *rsa, *sm2 });
+    const vkey::VirtualKey customer
+        = perf::benchKey("PLW2026000000001", "QT2026A1", 1, { *rsa, *sm2 });
     const auto plugFresh = [&](int) {
         keys.plug(1, customer);
         keys.clearLogs();
@@ -268,7 +271,8 @@ int wmain(int argc, wchar_t** argv)
         const auto createAndRelease = [&](int n) {
             std::map<HRESULT, int> counts;
             for (int i = 0; i < n; ++i)
-                for (const wchar_t* progId : { L"plw_qmxusbkey.QMXUSBKey", L"plw_qmxmanage.QMXManage" })
+                for (const wchar_t* progId :
+                    { L"plw_qmxusbkey.QMXUSBKey", L"plw_qmxmanage.QMXManage" })
                     ++counts[createByProgId(progId) ? S_OK : E_FAIL];
             return counts;
         };
@@ -277,7 +281,8 @@ int wmain(int argc, wchar_t** argv)
         for (const Member& m : members)
             if (std::wstring(m.label).find(only) != std::wstring::npos)
                 chosen.push_back(m);
-        const bool objects = only.empty() || std::wstring(L"create and release").find(only) != std::wstring::npos;
+        const bool objects
+            = only.empty() || std::wstring(L"create and release").find(only) != std::wstring::npos;
 
         // Warm-up: every member, so that each has loaded and cached what it keeps.
         for (const Member& m : chosen)
@@ -307,7 +312,8 @@ int wmain(int argc, wchar_t** argv)
             perf::printSoak(name, n, { before, *after });
             std::printf("    results: %s\n", outcomes(counts).c_str());
             if (after->handles > before.handles)
-                std::printf("    new handles: %s\n", newHandles(handlesBefore, handlesAfter).c_str());
+                std::printf(
+                    "    new handles: %s\n", newHandles(handlesBefore, handlesAfter).c_str());
             before = *after;
             handlesBefore = perf::handleValues(self);
         };

@@ -14,6 +14,7 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name);
 
 // The member's own result code (the exception's code when it raised one); everything
 // the call hands back is freed.
-HRESULT invoke(IDispatch* object, DISPID id, WORD flags, const std::vector<std::wstring>& arguments = {});
+HRESULT invoke(
+    IDispatch* object, DISPID id, WORD flags, const std::vector<std::wstring>& arguments = {});
 
 } // namespace z7::perf

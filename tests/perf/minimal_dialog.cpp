@@ -11,10 +11,7 @@
 
 namespace {
 
-INT_PTR CALLBACK pageProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    return message == WM_INITDIALOG;
-}
+INT_PTR CALLBACK pageProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
@@ -34,14 +31,16 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         TabCtrl_AdjustRect(tab, FALSE, &area);
         for (int page : { IDD_DIALOG_USHIELD, IDD_DIALOG_CERTIFICATE, IDD_DIALOG_ABOUT }) {
             HWND child = CreateDialogParamW(instance, MAKEINTRESOURCEW(page), tab, pageProc, 0);
-            MoveWindow(child, area.left, area.top, area.right - area.left, area.bottom - area.top, FALSE);
+            MoveWindow(
+                child, area.left, area.top, area.right - area.left, area.bottom - area.top, FALSE);
             ShowWindow(child, page == IDD_DIALOG_USHIELD ? SW_SHOW : SW_HIDE);
         }
         SendDlgItemMessageW(dialog, IDC_KEY_SELECTOR, CB_ADDSTRING, 0,
             reinterpret_cast<LPARAM>(L"SN:PLW2026000000001   LABEL:U-shield"));
         SendDlgItemMessageW(dialog, IDC_KEY_SELECTOR, CB_SETCURSEL, 0, 0);
         for (const wchar_t* language : { L"简体中文", L"English" })
-            SendDlgItemMessageW(dialog, IDC_LANGUAGE_SELECTOR, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language));
+            SendDlgItemMessageW(
+                dialog, IDC_LANGUAGE_SELECTOR, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language));
         SendDlgItemMessageW(dialog, IDC_LANGUAGE_SELECTOR, CB_SETCURSEL, 0, 0);
         return TRUE;
     }

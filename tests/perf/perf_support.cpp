@@ -66,9 +66,11 @@ std::optional<ProcessFigures> probe(DWORD pid)
 bool flat(const SoakFigures& f, double tolerance)
 {
     const auto within = [tolerance](long long from, long long to) {
-        return from > 0 && std::abs(static_cast<double>(to - from)) <= tolerance * static_cast<double>(from);
+        return from > 0
+            && std::abs(static_cast<double>(to - from)) <= tolerance * static_cast<double>(from);
     };
-    return within(f.start.handles, f.end.handles) && within(f.start.privateBytes, f.end.privateBytes);
+    return within(f.start.handles, f.end.handles)
+        && within(f.start.privateBytes, f.end.privateBytes);
 }
 
 void printSoak(const char* name, int calls, const SoakFigures& f)
@@ -77,8 +79,8 @@ void printSoak(const char* name, int calls, const SoakFigures& f)
                 "(%+lld, %+.2f %%)  %s\n",
         name, calls, f.start.handles, f.end.handles, f.end.handles - f.start.handles,
         percent(f.start.handles, f.end.handles), f.start.privateBytes, f.end.privateBytes,
-        f.end.privateBytes - f.start.privateBytes, percent(f.start.privateBytes, f.end.privateBytes),
-        flat(f) ? "flat" : "NOT FLAT");
+        f.end.privateBytes - f.start.privateBytes,
+        percent(f.start.privateBytes, f.end.privateBytes), flat(f) ? "flat" : "NOT FLAT");
     std::fflush(stdout);
 }
 
@@ -99,9 +101,15 @@ KeyFolder::~KeyFolder()
     removeTree(path_);
 }
 
-bool KeyFolder::plug(std::uint32_t slot, const vkey::VirtualKey& key) { return vkey::saveKey(slot, key); }
+bool KeyFolder::plug(std::uint32_t slot, const vkey::VirtualKey& key)
+{
+    return vkey::saveKey(slot, key);
+}
 bool KeyFolder::pull(std::uint32_t slot) { return vkey::removeKey(slot); }
-std::optional<vkey::VirtualKey> KeyFolder::read(std::uint32_t slot) const { return vkey::loadKey(slot); }
+std::optional<vkey::VirtualKey> KeyFolder::read(std::uint32_t slot) const
+{
+    return vkey::loadKey(slot);
+}
 
 bool KeyFolder::queueAnswers(const std::vector<std::string>& answers)
 {

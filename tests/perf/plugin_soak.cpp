@@ -60,7 +60,8 @@ private:
 void setValue(const wchar_t* name, DWORD type, const void* data, DWORD bytes)
 {
     unique_hkey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSoakKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr)
+    if (RegCreateKeyExW(
+            HKEY_CURRENT_USER, kSoakKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr)
         == ERROR_SUCCESS)
         RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), bytes);
 }
@@ -68,7 +69,8 @@ void setValue(const wchar_t* name, DWORD type, const void* data, DWORD bytes)
 void createKey(const std::wstring& path)
 {
     unique_hkey key;
-    RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ, nullptr, key.put(), nullptr);
+    RegCreateKeyExW(
+        HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ, nullptr, key.put(), nullptr);
 }
 
 struct Export {
@@ -87,11 +89,13 @@ int wmain(int argc, wchar_t** argv)
     plw::test::SavedHostsFile hosts;
     plw::test::FirefoxInstallation firefox;
     const std::wstring bin = perf::programFolder();
-    if (!CopyFileW((bin + L"\\nss\\nss3.dll").c_str(), (firefox.firefoxFolder() + L"\\nss3.dll").c_str(), FALSE)) {
+    if (!CopyFileW((bin + L"\\nss\\nss3.dll").c_str(),
+            (firefox.firefoxFolder() + L"\\nss3.dll").c_str(), FALSE)) {
         std::fprintf(stderr, "z7_plugin_soak: the NSS stand-in is missing\n");
         return 1;
     }
-    const auto profiles = firefox.writeProfiles({ { "PlwProfiles/p0.soak", "1" }, { "PlwProfiles/p1.other", std::nullopt } });
+    const auto profiles = firefox.writeProfiles(
+        { { "PlwProfiles/p0.soak", "1" }, { "PlwProfiles/p1.other", std::nullopt } });
     // The line is already in the default profile: a running Firefox is left alone.
     const std::string lineAnsi(kLine.begin(), kLine.end());
     plw::test::writeWholeFile(profiles[0] + L"\\prefs.js", "// prefs\r\n" + lineAnsi + "\r\n");
@@ -110,11 +114,15 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring shellLink = L"{00021401-0000-0000-C000-000000000046}";
 
     const std::vector<Export> exports = {
-        { "CheckATLVersion", [&](int) { return std::vector<std::wstring> { shellLink, L"99.0.0.1" }; } },
+        { "CheckATLVersion",
+            [&](int) {
+                return std::vector<std::wstring> { shellLink, L"99.0.0.1" };
+            } },
         { "DeleteRegKey",
             [](int) {
                 createKey(std::wstring(kSoakKey) + L"\\Gone");
-                return std::vector<std::wstring> { L"/x86", L"HKCU", std::wstring(kSoakKey) + L"\\Gone", L"go" };
+                return std::vector<std::wstring> { L"/x86", L"HKCU",
+                    std::wstring(kSoakKey) + L"\\Gone", L"go" };
             } },
         { "DeleteRegValue",
             [](int) {
@@ -122,7 +130,10 @@ int wmain(int argc, wchar_t** argv)
                 setValue(L"gone", REG_DWORD, &one, sizeof one);
                 return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"gone", L"go" };
             } },
-        { "FFox_AddP11Name", [](int) { return std::vector<std::wstring> { L"plwsoakp11.dll", L"PLW Soak Module" }; } },
+        { "FFox_AddP11Name",
+            [](int) {
+                return std::vector<std::wstring> { L"plwsoakp11.dll", L"PLW Soak Module" };
+            } },
         { "FFox_AddRootCert", [](int) { return std::vector<std::wstring>(); } },
         { "FFox_CopyJSToPref", [&](int) { return std::vector<std::wstring> { jsFile }; } },
         { "FFox_CopyPref_ToJS", [&](int) { return std::vector<std::wstring> { kLine }; } },
@@ -130,18 +141,25 @@ int wmain(int argc, wchar_t** argv)
         { "FFox_PrefPath", [](int) { return std::vector<std::wstring>(); } },
         { "FFox_RegPlugin",
             [&](int) {
-                return std::vector<std::wstring> { kPluginKey, L"PLW soak plug-in", pluginFile, L"PLW soak",
-                    L"1.0.0.1", L"application/x-plw-soak" };
+                return std::vector<std::wstring> { kPluginKey, L"PLW soak plug-in", pluginFile,
+                    L"PLW soak", L"1.0.0.1", L"application/x-plw-soak" };
             } },
         { "FFox_UnRegPlugin", [](int) { return std::vector<std::wstring> { kPluginKey }; } },
         { "FindProc", [](int) { return std::vector<std::wstring> { L"plw_soak_none.exe" }; } },
         { "FindProc_firefox",
-            [](int) { return std::vector<std::wstring> { kLine, L"Soak", L"Please close Firefox.", L"unused" }; } },
+            [](int) {
+                return std::vector<std::wstring> { kLine, L"Soak", L"Please close Firefox.",
+                    L"unused" };
+            } },
         { "GetDllOwnerProcName",
-            [](int) { return std::vector<std::wstring> { L"plw_soak_none.dll", L"Soak", L"Close these programs." }; } },
+            [](int) {
+                return std::vector<std::wstring> { L"plw_soak_none.dll", L"Soak",
+                    L"Close these programs." };
+            } },
         { "GetSysVersion", [](int) { return std::vector<std::wstring>(); } },
         { "IsSupport64", [](int) { return std::vector<std::wstring>(); } },
-        { "MicroAddTrustSite", [](int) { return std::vector<std::wstring> { L"https://soak.example-bank.com.cn" }; } },
+        { "MicroAddTrustSite",
+            [](int) { return std::vector<std::wstring> { L"https://soak.example-bank.com.cn" }; } },
         { "ModifyFileData",
             [&](int) {
                 plw::test::writeWholeFile(editFile, "one [[cut]] two [[cut]]\r\nthree\r\n");
@@ -155,14 +173,27 @@ int wmain(int argc, wchar_t** argv)
                 RemoveDirectoryW((work + L"\\rwdir").c_str());
                 return std::vector<std::wstring> { L"DIR", work + L"\\rwdir" };
             } },
-        { "ReadRegBin", [](int) { return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"bin", L"go" }; } },
-        { "ReadRegDWORD", [](int) { return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"dword", L"go" }; } },
-        { "ReadRegStr", [](int) { return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"str", L"go" }; } },
+        { "ReadRegBin",
+            [](int) {
+                return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"bin", L"go" };
+            } },
+        { "ReadRegDWORD",
+            [](int) {
+                return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"dword", L"go" };
+            } },
+        { "ReadRegStr",
+            [](int) {
+                return std::vector<std::wstring> { L"/x86", L"HKCU", kSoakKey, L"str", L"go" };
+            } },
         { "WriteRegBin",
-            [](int) { return std::vector<std::wstring> { L"/x86", L"/x64", L"HKCU", kSoakKey, L"bin", L"0A1B2C3D", L"go" }; } },
+            [](int) {
+                return std::vector<std::wstring> { L"/x86", L"/x64", L"HKCU", kSoakKey, L"bin",
+                    L"0A1B2C3D", L"go" };
+            } },
         { "WriteRegDWORD",
             [](int i) {
-                return std::vector<std::wstring> { L"/x86", L"/x64", L"HKCU", kSoakKey, L"dword", std::to_wstring(i), L"go" };
+                return std::vector<std::wstring> { L"/x86", L"/x64", L"HKCU", kSoakKey, L"dword",
+                    std::to_wstring(i), L"go" };
             } },
         { "WriteRegStr",
             [](int i) {
@@ -189,7 +220,8 @@ int wmain(int argc, wchar_t** argv)
                 if (!plugin.stack().empty() && leftOver.insert(e.name).second)
                     std::fprintf(stderr, "z7_plugin_soak: %s left entries on the stack\n", e.name);
             }
-            lastResults[e.name] = plugin.variable(plw::nsis::kVariableR0) + L" / $9=" + plugin.variable(plw::nsis::kVariable9);
+            lastResults[e.name] = plugin.variable(plw::nsis::kVariableR0) + L" / $9="
+                + plugin.variable(plw::nsis::kVariable9);
         };
         for (const Export& e : exports)
             callExport(e, warmUp);

@@ -65,7 +65,7 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "z7_probe: cannot measure process %lu\n", pid);
         return 1;
     }
-    std::printf("pid=%lu handles=%lld private=%lld handles_from=%s private_from=%s\n", pid, f.handles,
-        f.privateBytes, f.handleSource, f.privateSource);
+    std::printf("pid=%lu handles=%lld private=%lld handles_from=%s private_from=%s\n", pid,
+        f.handles, f.privateBytes, f.handleSource, f.privateSource);
     return 0;
 }

@@ -38,8 +38,8 @@ std::vector<unsigned char> systemHandleList()
     std::vector<unsigned char> buffer(1 << 16);
     for (;;) {
         ULONG needed = 0;
-        const LONG status
-            = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        const LONG status = query(
+            kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
         if (status == kInfoLengthMismatch) {
             buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
             continue;
@@ -143,8 +143,8 @@ ProcessFigures measureProcess(DWORD pid)
 
     PROCESS_MEMORY_COUNTERS_EX counters {};
     counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-            sizeof counters)
+    if (GetProcessMemoryInfo(
+            process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)
         && counters.PrivateUsage > 0) {
         figures.privateBytes = static_cast<long long>(counters.PrivateUsage);
         figures.privateSource = "PrivateUsage";

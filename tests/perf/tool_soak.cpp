@@ -72,7 +72,8 @@ bool waitForRebuilds(const perf::KeyFolder& keys, std::size_t count)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: z7_tool_soak <fixture folder> [rebuilds] [warm-up rebuilds]\n");
+        std::fprintf(
+            stderr, "usage: z7_tool_soak <fixture folder> [rebuilds] [warm-up rebuilds]\n");
         return 2;
     }
     const std::wstring fixtures = argv[1];
