@@ -29,25 +29,10 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-build() { # preset targets...
-    local preset=$1; shift
-    [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j2 --target "$@" >"build/perf/build-$preset.log" 2>&1 || {
-        cat "build/perf/build-$preset.log" >&2
-        exit 1
-    }
-}
-mkdir -p build/perf
-build x64 z7_bench_register_cert plw_qmxusbkey plw_qmxmanage
-build x86 z7_bench_key_list z7_bench_tool_start plw_modify_bench Z7Tool Plugin_PLW
-
-prefix=${Z7_PERF_PREFIX:-build/wineprefix-perf}
-scripts/wine-prefix.sh create "$prefix"
-trap 'scripts/wine-prefix.sh stop "$prefix"' EXIT
-export WINEPREFIX=$(realpath "$prefix") WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine64=/usr/lib/wine/wine64
-winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
-x64=build/x64/bin x86=build/x86/bin
+. scripts/perf-common.sh
+perf_build x64 z7_bench_register_cert plw_qmxusbkey plw_qmxmanage
+perf_build x86 z7_bench_key_list z7_bench_tool_start plw_modify_bench Z7Tool Plugin_PLW
+perf_start_prefix
 report=build/perf/bench.txt
 
 echo "benchmarks of $(git rev-parse --short HEAD) on $(date -u '+%Y-%m-%d %H:%M UTC'), $rounds rounds," \

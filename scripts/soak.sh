@@ -25,25 +25,10 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-build() { # preset targets...
-    local preset=$1; shift
-    [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j2 --target "$@" >"build/perf/build-$preset.log" 2>&1 || {
-        cat "build/perf/build-$preset.log" >&2
-        exit 1
-    }
-}
-mkdir -p build/perf
-build x64 z7_com_soak z7_probe
-build x86 z7_tool_soak z7_plugin_soak z7_probe
-
-prefix=${Z7_PERF_PREFIX:-build/wineprefix-perf}
-scripts/wine-prefix.sh create "$prefix"
-trap 'scripts/wine-prefix.sh stop "$prefix"' EXIT
-export WINEPREFIX=$(realpath "$prefix") WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine64=/usr/lib/wine/wine64
-winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
-x64=build/x64/bin x86=build/x86/bin
+. scripts/perf-common.sh
+perf_build x64 z7_com_soak z7_probe
+perf_build x86 z7_tool_soak z7_plugin_soak z7_probe
+perf_start_prefix
 report=build/perf/soak.txt
 
 status=0
