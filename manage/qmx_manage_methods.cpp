@@ -19,18 +19,6 @@ namespace {
 
 constexpr KeyOutcome kPinRefused { code::kBadParameter, message::kBadParameter };
 
-// The single-key lookup of a method. On failure the code is recorded in the call and
-// the token library released: the method then returns call.finish() at once.
-bool findKey(KeySession& session, com::MemberCall& call)
-{
-    const KeyOutcome found = session.findSingleKey();
-    if (found.ok())
-        return true;
-    session.release();
-    call.fail(found);
-    return false;
-}
-
 // After a successful initialisation the key holds no certificate any more: every
 // certificate in "MY" linked to the provider goes (its outcome is not tested).
 void forgetProviderCertificates(const KeyOutcome& initialised)
@@ -50,7 +38,7 @@ STDMETHODIMP CQMXManage::BankInitUsbkey(LONG* pulRet)
     std::int32_t code = code::kOk;
     com::MemberCall call(CLSID_QMXManage, code);
     KeySession session;
-    if (!findKey(session, call))
+    if (!com::findKey(session, call))
         return call.finish();
     pad.setLanguage(session.languageIndex(), kPadLanguageIndex);
     const KeyOutcome outcome = session.initialiseWithPin(
@@ -74,7 +62,7 @@ STDMETHODIMP CQMXManage::BankLogin(BSTR szUsbKeyPIN, LONG* pulRet)
         return call.finish(pulRet);
     }
     KeySession session;
-    if (!findKey(session, call))
+    if (!com::findKey(session, call))
         return call.finish();
     call.fail(session.login(pin.data(), pin.size()));
     session.release();
@@ -88,7 +76,7 @@ STDMETHODIMP CQMXManage::GetMediaID(BSTR* pszSN)
     std::int32_t code = code::kOk;
     com::MemberCall call(CLSID_QMXManage, code);
     KeySession session;
-    if (!findKey(session, call))
+    if (!com::findKey(session, call))
         return call.finish();
     const std::string serial = session.serialNumber();
     session.release();
@@ -104,7 +92,7 @@ STDMETHODIMP CQMXManage::BankInitUsbkeyPad(LONG* pulRet)
     std::int32_t code = code::kOk;
     com::MemberCall call(CLSID_QMXManage, code);
     KeySession session;
-    if (!findKey(session, call))
+    if (!com::findKey(session, call))
         return call.finish();
     pad.emplace();
     pad->setLanguage(session.languageIndex(), kPadLanguageIndex);

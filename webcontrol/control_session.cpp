@@ -4,16 +4,6 @@
 
 namespace z7::web {
 
-bool findControlKey(KeySession& session, com::MemberCall& call)
-{
-    const KeyOutcome found = session.findSingleKey();
-    if (found.ok())
-        return true;
-    session.release();
-    call.fail(found);
-    return false;
-}
-
 std::wstring widenThreadAnsi(std::string_view text)
 {
     if (text.empty() || text.size() > INT_MAX)

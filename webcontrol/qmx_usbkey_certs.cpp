@@ -11,32 +11,20 @@ namespace z7::web {
 
 STDMETHODIMP CQMXUSBKey::RegisterCert(LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    const std::string deviceName = device_record::readText(
-        session.record(), device_record::full::kDeviceName, device_record::kDeviceNameLength);
-    registerKeyCertificates(com::serverCsp(), session.slot(), deviceName);
-    session.release();
-    return call.finish(pulRet);
+    return runOnKey(lastError_, pulRet, [](KeySession& session, com::MemberCall&) {
+        const std::string deviceName = device_record::readText(
+            session.record(), device_record::full::kDeviceName, device_record::kDeviceNameLength);
+        registerKeyCertificates(com::serverCsp(), session.slot(), deviceName);
+    });
 }
 
 STDMETHODIMP CQMXUSBKey::UnRegisterCert(LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    // Every certificate in "MY" linked to the provider, whichever key it came from;
-    // the outcome does not change the result.
-    removePersonalCertificates(kProviderName);
-    session.release();
-    return call.finish(pulRet);
+    return runOnKey(lastError_, pulRet, [](KeySession&, com::MemberCall&) {
+        // Every certificate in "MY" linked to the provider, whichever key it came from;
+        // the outcome does not change the result.
+        removePersonalCertificates(kProviderName);
+    });
 }
 
 } // namespace z7::web

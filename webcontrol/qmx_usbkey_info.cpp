@@ -22,15 +22,10 @@ std::wstring cspInfoText(const std::wstring& version)
 
 STDMETHODIMP CQMXUSBKey::GetMediaID(BSTR* pszSN)
 {
-    if (!pszSN)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    const std::string serial = session.serialNumber();
-    session.release();
-    return com::handOutBstr(widenThreadAnsi(serial), pszSN);
+    return runOnKey(lastError_, pszSN,
+        [](KeySession& session, com::MemberCall&) -> std::optional<std::wstring> {
+            return widenThreadAnsi(session.serialNumber());
+        });
 }
 
 STDMETHODIMP CQMXUSBKey::GetVersion(BSTR* pszVersion)

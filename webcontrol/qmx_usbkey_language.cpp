@@ -40,61 +40,45 @@ bool storeWarning(std::wstring_view text)
 
 STDMETHODIMP CQMXUSBKey::GetCharsetList(BSTR* pszList)
 {
-    if (!pszList)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    std::uint16_t mask = 0;
-    if (!readMask(session, token::kParamCharsetMask, mask))
-        call.fail(kReadFailed);
-    session.release();
-    if (call.failed())
-        return call.finish();
-    return com::handOutBstr(widenAscii(charsetList(mask)), pszList);
+    return runOnKey(lastError_, pszList,
+        [](KeySession& session, com::MemberCall& call) -> std::optional<std::wstring> {
+            std::uint16_t mask = 0;
+            if (!readMask(session, token::kParamCharsetMask, mask)) {
+                call.fail(kReadFailed);
+                return std::nullopt;
+            }
+            return widenAscii(charsetList(mask));
+        });
 }
 
 STDMETHODIMP CQMXUSBKey::GetLanguageList(BSTR* pszList)
 {
-    if (!pszList)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    std::uint16_t mask = 0;
-    if (!readMask(session, token::kParamLanguageMask, mask))
-        call.fail(kReadFailed);
-    session.release();
-    // The list is handed out also after a failed read (then empty).
-    const std::string list = call.failed() ? std::string() : languageList(mask);
-    const HRESULT handedOut = com::handOutBstr(widenAscii(list), pszList);
-    if (call.failed())
-        return call.finish();
-    return handedOut;
+    return runOnKey(lastError_, pszList,
+        [](KeySession& session, com::MemberCall& call) -> std::optional<std::wstring> {
+            std::uint16_t mask = 0;
+            if (!readMask(session, token::kParamLanguageMask, mask)) {
+                call.fail(kReadFailed);
+                // The list is handed out also after a failed read (then empty).
+                return std::wstring();
+            }
+            return widenAscii(languageList(mask));
+        });
 }
 
 STDMETHODIMP CQMXUSBKey::SetLanguage(BSTR szLang, LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    const std::optional<std::uint16_t> index
-        = languageIndexOfTag(narrowThreadAnsi(com::bstrText(szLang)));
-    if (!index) {
-        call.fail({ code::kBadParameter, message::kBadParameter });
-    } else {
+    return runOnKey(lastError_, pulRet, [szLang](KeySession& session, com::MemberCall& call) {
+        const std::optional<std::uint16_t> index
+            = languageIndexOfTag(narrowThreadAnsi(com::bstrText(szLang)));
+        if (!index) {
+            call.fail({ code::kBadParameter, message::kBadParameter });
+            return;
+        }
         std::uint16_t value = *index;
         if (session.token().manTokenParam(session.slot(), token::kParamLanguage, &value)
             != token::kOk)
             call.fail(kReadFailed);
-    }
-    session.release();
-    return call.finish(pulRet);
+    });
 }
 
 STDMETHODIMP CQMXUSBKey::SetWarningMsg(BSTR szMsg, LONG* pulRet)

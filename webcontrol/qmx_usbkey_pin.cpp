@@ -43,78 +43,62 @@ TokenResult formatWithPin(const KeySession& session, const PadParam& block)
 
 STDMETHODIMP CQMXUSBKey::ChangePin(LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    // Declared after the session: released after the report, as the last step.
-    PadIndicatorBinding pad;
-    pad.setLanguage(session.languageIndex(), kPadLanguageIndex);
-    call.fail(session.changePinOnPad(pad));
-    session.release();
-    return call.finish(pulRet);
+    // Bound after the lookup and released after the report, as the last step.
+    std::optional<PadIndicatorBinding> pad;
+    return runOnKey(lastError_, pulRet, [&pad](KeySession& session, com::MemberCall& call) {
+        pad.emplace();
+        pad->setLanguage(session.languageIndex(), kPadLanguageIndex);
+        call.fail(session.changePinOnPad(*pad));
+    });
 }
 
 STDMETHODIMP CQMXUSBKey::CustInitCard(LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
-    PadIndicatorBinding pad;
-    pad.setLanguage(session.languageIndex(), kPadLanguageIndex);
-    const KeyOutcome outcome = session.initialiseOnPad(pad);
-    // The key is formatted: "MY" keeps no certificate linked to the provider. The
-    // removal's outcome does not change the result.
-    if (outcome.ok())
-        removePersonalCertificates(kProviderName);
-    call.fail(outcome);
-    session.release();
-    return call.finish(pulRet);
+    // Bound after the lookup and released after the report, as the last step.
+    std::optional<PadIndicatorBinding> pad;
+    return runOnKey(lastError_, pulRet, [&pad](KeySession& session, com::MemberCall& call) {
+        pad.emplace();
+        pad->setLanguage(session.languageIndex(), kPadLanguageIndex);
+        const KeyOutcome outcome = session.initialiseOnPad(*pad);
+        // The key is formatted: "MY" keeps no certificate linked to the provider. The
+        // removal's outcome does not change the result.
+        if (outcome.ok())
+            removePersonalCertificates(kProviderName);
+        call.fail(outcome);
+    });
 }
 
 STDMETHODIMP CQMXUSBKey::CustCheckAndInitCard(LONG* pulRet)
 {
-    if (!pulRet)
-        return E_POINTER;
-    com::MemberCall call(CLSID_QMXUSBKey, lastError_);
-    KeySession session(controlModules());
-    if (!findControlKey(session, call))
-        return call.finish();
+    return runOnKey(lastError_, pulRet, [](KeySession& session, com::MemberCall& call) {
+        WipedPadParam param;
+        PadParam& block = param.get();
+        block.size = sizeof(PadParam);
+        block.flags |= kPadFlagCloseKeys;
+        block.useType = PadUseCheckPin;
+        block.verifyArg1 = session.slot();
+        block.verifyArg2 = 0;
+        block.minPinLength = kPadMinPin;
+        block.maxPinLength = kPadMaxPin;
 
-    WipedPadParam param;
-    PadParam& block = param.get();
-    block.size = sizeof(PadParam);
-    block.flags |= kPadFlagCloseKeys;
-    block.useType = PadUseCheckPin;
-    block.verifyArg1 = session.slot();
-    block.verifyArg2 = 0;
-    block.minPinLength = kPadMinPin;
-    block.maxPinLength = kPadMaxPin;
-
-    const HWND owner = FindParentWindow();
-    CPadIndicatorEX pad(owner);
-    setUiLanguageFromIndex(session.languageIndex());
-    const auto entered = static_cast<TokenResult>(
-        pad.Run(nullptr, session.token().login, pad_key::Full, &block, owner));
-    if (entered != token::kOk) {
-        // -100 cancelled, -105 timed out; a blocked PIN and anything else -300.
-        call.fail(mapPadInitResult(entered));
-    } else if (formatWithPin(session, block) != token::kOk) {
-        call.fail({ code::kOther, message::kOtherDot });
-    } else {
-        // Neither store keeps a certificate linked to the provider; the removals'
-        // outcomes do not change the result.
-        removeCertificates(kProviderName, kStorePersonal, nullptr, 0);
-        removeCertificates(kProviderName, kStoreSm2, nullptr, 0);
-    }
-    secureWipe(&block, sizeof block);
-    session.release();
-    return call.finish(pulRet);
+        const HWND owner = FindParentWindow();
+        CPadIndicatorEX pad(owner);
+        setUiLanguageFromIndex(session.languageIndex());
+        const auto entered = static_cast<TokenResult>(
+            pad.Run(nullptr, session.token().login, pad_key::Full, &block, owner));
+        if (entered != token::kOk) {
+            // -100 cancelled, -105 timed out; a blocked PIN and anything else -300.
+            call.fail(mapPadInitResult(entered));
+        } else if (formatWithPin(session, block) != token::kOk) {
+            call.fail({ code::kOther, message::kOtherDot });
+        } else {
+            // Neither store keeps a certificate linked to the provider; the removals'
+            // outcomes do not change the result.
+            removeCertificates(kProviderName, kStorePersonal, nullptr, 0);
+            removeCertificates(kProviderName, kStoreSm2, nullptr, 0);
+        }
+        secureWipe(&block, sizeof block);
+    });
 }
 
 } // namespace z7::web

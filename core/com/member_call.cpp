@@ -20,6 +20,16 @@ HRESULT MemberCall::finish(LONG* result) const
     return finish();
 }
 
+bool findKey(KeySession& session, MemberCall& call)
+{
+    const KeyOutcome found = session.findSingleKey();
+    if (found.ok())
+        return true;
+    session.release();
+    call.fail(found);
+    return false;
+}
+
 std::wstring_view bstrText(BSTR text)
 {
     return text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view();

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace z7 {
+class KeySession;
+}
+
 namespace z7::com {
 
 class MemberCall {
@@ -46,6 +50,11 @@ private:
     std::int32_t& lastError_;
     const char* message_ = nullptr;
 };
+
+// The single-key lookup of a member. On failure the code is recorded in the call and the
+// session's libraries are released: the member then returns call.finish() at once,
+// without writing its result.
+bool findKey(KeySession& session, MemberCall& call);
 
 // The stored text of an [in] BSTR (null reads as empty).
 std::wstring_view bstrText(BSTR text);
