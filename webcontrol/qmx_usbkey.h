@@ -5,29 +5,19 @@
 // is reported once with its code and text.
 #pragma once
 
-#include "com_object.h"
-#include "object_safety.h"
 #include "plw_qmxusbkey.h"
-#include "type_info.h"
+#include "scriptable_object.h"
 
 #include <cstdint>
 
 namespace z7::web {
 
-class CQMXUSBKey final : public com::ObjectBase,
-                         public com::DispatchImpl<IQMXUSBKey, CQMXUSBKey>,
-                         public ISupportErrorInfo,
-                         public IObjectSafety {
+class CQMXUSBKey final : public com::ScriptableObject<IQMXUSBKey, IID_IQMXUSBKey, CQMXUSBKey> {
 public:
     explicit CQMXUSBKey(IUnknown* outer);
 
     // The type information behind IDispatch (LIBID version 1.0).
     static com::TypeInfoHolder& typeInfo();
-
-    // IUnknown of every interface: the controlling unknown's.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IQMXUSBKey, in the order of its function table.
     STDMETHODIMP get_LastError(LONG* pVal) override;
@@ -44,21 +34,8 @@ public:
     STDMETHODIMP UnRegisterCert(LONG* pulRet) override;
     STDMETHODIMP CustCheckAndInitCard(LONG* pulRet) override;
 
-    // ISupportErrorInfo: S_OK for IQMXUSBKey only.
-    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
-
-    // IObjectSafety: safe for untrusted callers and data.
-    STDMETHODIMP GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override;
-    STDMETHODIMP SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) override;
-
-protected:
-    void* findInterface(REFIID iid) override;
-
 private:
-    // Whether the object itself answers `iid` (its QueryInterface result).
-    HRESULT answers(REFIID iid);
     std::int32_t lastError_ = 0;
-    com::SafetyOptions safety_;
 };
 
 } // namespace z7::web
