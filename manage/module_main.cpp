@@ -1,46 +1,28 @@
-// The in-process server's entry points. DllMain only records the module's instance (and
-// gives back what the runtime kept when the module is freed). The provider binding is
-// made when a caller first asks for the class object, before any object exists, and
-// dropped with the type information when the module answers that it can be unloaded:
-// never under the loader's lock.
+// The in-process server's entry points. The provider binding is made when a caller first
+// asks for the class object, before any object exists.
 #include "class_factory.h"
-#include "com_module.h"
-#include "module_unload.h"
 #include "qmx_manage.h"
-#include "server_csp.h"
-#include "server_registration.h"
+#include "server_module.h"
 
 #include "resource.h"
 
 namespace {
 
-// Built per call: no static with a destructor to run at unload.
+constexpr wchar_t kAppId[] = L"{3DAEFD6D-AC93-4717-ACFD-34E5F1F09E64}";
+
 z7::com::ServerScripts scripts()
 {
-    return { { IDR_APPID_SCRIPT, IDR_CLASS_SCRIPT },
-        { { "APPID", L"{3DAEFD6D-AC93-4717-ACFD-34E5F1F09E64}" } } };
+    return z7::com::serverScripts(IDR_APPID_SCRIPT, IDR_CLASS_SCRIPT, kAppId);
 }
 
 } // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH)
-        z7::com::setModuleInstance(instance);
-    // A host that frees the module unused gets back what its runtime kept.
-    z7::releaseRuntimeOnUnload(instance, reason, reserved);
-    return TRUE;
+    return z7::com::serverDllMain(instance, reason, reserved);
 }
 
-STDAPI DllCanUnloadNow()
-{
-    const HRESULT result = z7::com::canUnloadNow();
-    if (result == S_OK) {
-        z7::manage::CQMXManage::typeInfo().release();
-        z7::com::releaseServerCsp();
-    }
-    return result;
-}
+STDAPI DllCanUnloadNow() { return z7::com::canUnloadServer<z7::manage::CQMXManage>(); }
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
