@@ -6,6 +6,8 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+
 namespace z7::com {
 namespace {
 
@@ -17,58 +19,55 @@ std::map<std::string, std::wstring> withModule(
     return replacements;
 }
 
-HRESULT loadOwnTypeLibrary(const std::wstring& path, ITypeLib** out)
+// The steps both directions share, under the system's default locale: the scripts are
+// applied (in order when adding, last first when removing), then the module's own type
+// library is loaded and handed to `finish` with the module's path. The first failure
+// ends it and is returned as it is.
+template <typename Finish>
+HRESULT applyServerScripts(const ServerScripts& scripts, bool add, Finish finish)
 {
-    return LoadTypeLibEx(path.c_str(), REGKIND_NONE, out);
+    ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
+    const std::wstring path = modulePath();
+    if (path.empty())
+        return HRESULT_FROM_WIN32(GetLastError());
+    const auto replacements = withModule(scripts, path);
+    std::vector<UINT> order = scripts.resources;
+    if (!add)
+        std::reverse(order.begin(), order.end());
+    for (UINT resource : order) {
+        const HRESULT result = applyScriptResource(moduleInstance(), resource, replacements, add);
+        if (FAILED(result))
+            return result;
+    }
+    com_ptr<ITypeLib> library;
+    const HRESULT result = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put());
+    if (FAILED(result))
+        return result;
+    return finish(library.get(), path);
 }
 
 } // namespace
 
 HRESULT registerServer(const ServerScripts& scripts)
 {
-    ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
-    const std::wstring path = modulePath();
-    if (path.empty())
-        return HRESULT_FROM_WIN32(GetLastError());
-    const auto replacements = withModule(scripts, path);
-    for (UINT resource : scripts.resources) {
-        const HRESULT result = applyScriptResource(moduleInstance(), resource, replacements, true);
-        if (FAILED(result))
-            return result;
-    }
-    com_ptr<ITypeLib> library;
-    HRESULT result = loadOwnTypeLibrary(path, library.put());
-    if (FAILED(result))
-        return result;
-    std::wstring pathCopy = path;
-    return RegisterTypeLib(library.get(), pathCopy.data(), nullptr);
+    return applyServerScripts(scripts, true, [](ITypeLib* library, std::wstring path) {
+        return RegisterTypeLib(library, path.data(), nullptr);
+    });
 }
 
 HRESULT unregisterServer(const ServerScripts& scripts)
 {
-    ThreadLocaleScope locale(LOCALE_SYSTEM_DEFAULT);
-    const std::wstring path = modulePath();
-    if (path.empty())
-        return HRESULT_FROM_WIN32(GetLastError());
     // The keys first: a type library registration that is already gone must not keep
     // them in place.
-    const auto replacements = withModule(scripts, path);
-    for (auto it = scripts.resources.rbegin(); it != scripts.resources.rend(); ++it) {
-        const HRESULT result = applyScriptResource(moduleInstance(), *it, replacements, false);
+    return applyServerScripts(scripts, false, [](ITypeLib* library, const std::wstring&) {
+        TLIBATTR* attributes = nullptr;
+        const HRESULT result = library->GetLibAttr(&attributes);
         if (FAILED(result))
             return result;
-    }
-    com_ptr<ITypeLib> library;
-    HRESULT result = loadOwnTypeLibrary(path, library.put());
-    if (FAILED(result))
-        return result;
-    TLIBATTR* attributes = nullptr;
-    result = library->GetLibAttr(&attributes);
-    if (FAILED(result))
-        return result;
-    const TLIBATTR a = *attributes;
-    library->ReleaseTLibAttr(attributes);
-    return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+        const TLIBATTR a = *attributes;
+        library->ReleaseTLibAttr(attributes);
+        return UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+    });
 }
 
 } // namespace z7::com
