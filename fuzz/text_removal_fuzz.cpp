@@ -3,6 +3,7 @@
 // (search from the start, remove the first occurrence, search again until none is left).
 #include "fuzz_check.h"
 #include "text_removal.h"
+#include "text_removal_reference.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,19 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The plain algorithm, quadratic, as the reference.
-std::string removeByRestartingSearch(std::string content, const std::string& text)
-{
-    if (text.empty())
-        return content;
-    for (auto at = content.find(text); at != std::string::npos; at = content.find(text))
-        content.erase(at, text.size());
-    return content;
-}
-
-} // namespace
+using plw::test::removeByRestartingSearch;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

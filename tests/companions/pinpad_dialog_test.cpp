@@ -1,6 +1,8 @@
 // The PIN pad library's texts, and its real dialogs (no answers.txt) driven from a
 // second thread the way a user would: find the window, type, press a button.
+#include "language_file.h"
 #include "pinpad_fixture.h"
+#include "process_windows.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,10 +39,7 @@ public:
         folder.resize(folder.find_last_of(L'\\'));
         lcid_ = 40000 + GetCurrentProcessId() % 10000;
         path_ = folder + L"\\langs\\" + std::to_wstring(lcid_) + L".ini";
-        std::string bytes = "\xFF\xFE";
-        bytes.append(
-            reinterpret_cast<const char*>(utf16Text.data()), utf16Text.size() * sizeof(wchar_t));
-        EXPECT_TRUE(vkey::writeFileAtomically(path_, bytes));
+        EXPECT_TRUE(vkey::writeFileAtomically(path_, utf16Ini(utf16Text)));
     }
     ~LanguageFile() { DeleteFileW(path_.c_str()); }
     LanguageFile(const LanguageFile&) = delete;
@@ -52,32 +51,8 @@ private:
     std::wstring path_;
 };
 
-BOOL CALLBACK findOwnDialog(HWND window, LPARAM out)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[32] = {};
-    GetClassNameW(window, className, 32);
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window)
-        || std::wstring(className) != L"#32770")
-        return TRUE;
-    *reinterpret_cast<HWND*>(out) = window;
-    return FALSE;
-}
-
 // The first visible dialog window of this process, waited for up to five seconds.
-HWND waitForDialog()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        HWND found = nullptr;
-        EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&found));
-        if (found)
-            return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return nullptr;
-}
+HWND waitForDialog() { return waitForDialogOf(GetCurrentProcessId(), 5000); }
 
 HWND button(HWND dialog, const wchar_t* text)
 {

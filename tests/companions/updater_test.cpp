@@ -1,5 +1,6 @@
 // The updater stand-in: silent in scripted mode, otherwise a dialog in the user's language.
 #include "child_process.h"
+#include "process_windows.h"
 #include "updater_resource.h"
 #include "vkey_fixture.h"
 
@@ -45,33 +46,6 @@ private:
     unique_hkey key_;
     std::optional<DWORD> previous_;
 };
-
-struct WindowSearch {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK matchDialog(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (owner != search->process || !IsWindowVisible(window)
-        || std::wstring(className) != L"#32770")
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// The visible dialog of that process, if it shows one.
-HWND dialogOf(DWORD process)
-{
-    WindowSearch search { process, nullptr };
-    EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 std::wstring textOf(HWND window)
 {
@@ -125,7 +99,7 @@ TEST(Updater, SaysTheInstallationIsCurrentInTheUsersLanguage)
         HWND dialog = nullptr;
         for (int i = 0; i < 500 && !dialog && !updater.wait(0); ++i) {
             Sleep(20);
-            dialog = dialogOf(updater.id());
+            dialog = test::visibleDialogOf(updater.id());
         }
         ASSERT_TRUE(dialog) << "no dialog shown";
         EXPECT_EQ(textOf(dialog), c.title);

@@ -2,6 +2,7 @@
 // and the web control's text files as a folder, as binary bytes, cut in the middle of a
 // character, megabytes long, with names and texts longer than their buffers. What can
 // be read is used, the rest counts as missing, and the user's choice stays as it was.
+#include "language_file.h"
 #include "registry.h"
 #include "ui_language.h"
 #include "vkey_fixture.h"
@@ -13,17 +14,6 @@
 using namespace z7;
 
 namespace {
-
-// UTF-16LE with a byte-order mark, as the installation ships them.
-std::string utf16(const std::wstring& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
 
 std::wstring commentLines(std::size_t chars)
 {
@@ -72,7 +62,7 @@ TEST_F(LanguageBadFiles, TheToolsListOffersWhatCanBeReadAndNothingElse)
         fortyOne += L"LangName" + std::wstring(number) + L"=L" + number + L"\r\n";
         ids += L"LangID" + std::wstring(number) + L"=" + std::to_wstring(3000 + i) + L"\r\n";
     }
-    const std::string cut = utf16(kList);
+    const std::string cut = test::utf16Ini(kList);
     const struct {
         const char* name;
         std::optional<std::string> list; // nullopt: a folder
@@ -81,19 +71,20 @@ TEST_F(LanguageBadFiles, TheToolsListOffersWhatCanBeReadAndNothingElse)
     } cases[] = {
         { "a folder", std::nullopt, {}, 0 },
         { "binary bytes", std::string("\xFF\xFE\x00\xD8[\x00\x01\x02", 8), {}, 0 },
-        { "8 MiB of lines before the sections", utf16(commentLines(4u << 20) + kList),
+        { "8 MiB of lines before the sections", test::utf16Ini(commentLines(4u << 20) + kList),
             { L"简体中文", L"English" }, 1033 },
         { "cut in the middle of a character", cut.substr(0, cut.size() - 1),
             { L"简体中文", L"English" }, 1033 },
         { "a name longer than its buffer",
-            utf16(L"[LangName]\r\nLangName00=" + std::wstring(300, L'n')
+            test::utf16Ini(L"[LangName]\r\nLangName00=" + std::wstring(300, L'n')
                 + L"\r\n[LangID]\r\nLangID00=1033\r\n"),
             { std::wstring(99, L'n') }, 1033 },
         { "identifiers that are no numbers",
-            utf16(L"[LangName]\r\nLangName00=Letters\r\nLangName01=Tail\r\nLangName02=Negative\r\n"
-                  L"[LangID]\r\nLangID00=abc\r\nLangID01=1033abc\r\nLangID02=-5\r\n"),
+            test::utf16Ini(
+                L"[LangName]\r\nLangName00=Letters\r\nLangName01=Tail\r\nLangName02=Negative\r\n"
+                L"[LangID]\r\nLangID00=abc\r\nLangID01=1033abc\r\nLangID02=-5\r\n"),
             { L"Tail" }, 1033 },
-        { "41 entries", utf16(fortyOne + ids), {}, 3000 },
+        { "41 entries", test::utf16Ini(fortyOne + ids), {}, 3000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +110,7 @@ TEST_F(LanguageBadFiles, TheWebControlsTextsAreWhatCanBeReadAndEmptyOtherwise)
 {
     const std::wstring texts
         = L"[TEXT]\r\nOK=确定\r\nPinBlocked=" + std::wstring(300, L'b') + L"\r\n";
-    const std::string cut = utf16(texts);
+    const std::string cut = test::utf16Ini(texts);
     const struct {
         const char* name;
         std::optional<std::string> file; // nullopt: a folder
@@ -128,8 +119,8 @@ TEST_F(LanguageBadFiles, TheWebControlsTextsAreWhatCanBeReadAndEmptyOtherwise)
     } cases[] = {
         { "a folder", std::nullopt, L"", L"" },
         { "binary bytes", std::string("\xFF\xFE\x00\xDC[TEXT]\x00\x01", 12), L"", L"" },
-        { "8 MiB of lines before the section", utf16(commentLines(4u << 20) + texts), L"确定",
-            std::wstring(255, L'b') },
+        { "8 MiB of lines before the section", test::utf16Ini(commentLines(4u << 20) + texts),
+            L"确定", std::wstring(255, L'b') },
         { "cut in the middle of a character", cut.substr(0, cut.size() - 1), L"确定",
             std::wstring(255, L'b') },
         { "empty", std::string(), L"", L"" },

@@ -1,4 +1,5 @@
 // Which language is in force and where its texts come from.
+#include "language_file.h"
 #include "registry.h"
 #include "ui_language.h"
 #include "vkey_fixture.h"
@@ -9,19 +10,9 @@
 #include <vector>
 
 using namespace z7;
+using test::writeIni;
 
 namespace {
-
-// Writes a UTF-16LE INI file with a byte-order mark, as the installation ships them.
-void writeIni(const std::wstring& path, const std::wstring& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    ASSERT_TRUE(vkey::writeFileAtomically(path, bytes));
-}
 
 // A private installation folder, the product's registry values saved and restored.
 class LanguageTest : public ::testing::Test {

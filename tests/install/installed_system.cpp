@@ -1,6 +1,7 @@
 #include "installed_system.h"
 
 #include "child_process.h"
+#include "wait_until.h"
 #include "win_handles.h"
 
 #include <tlhelp32.h>
@@ -50,16 +51,6 @@ void takeMachinePath()
     if (ExpandEnvironmentStringsW(path.c_str(), expanded, 8192) > 0)
         path = expanded;
     SetEnvironmentVariableW(L"PATH", path.c_str());
-}
-
-bool waitFor(DWORD milliseconds, bool (*done)())
-{
-    for (DWORD waited = 0; waited < milliseconds; waited += 200) {
-        if (done())
-            return true;
-        Sleep(200);
-    }
-    return done();
 }
 
 } // namespace
@@ -184,9 +175,12 @@ bool uninstallSilently()
     }
     // The uninstaller runs on from a copy in the temporary folder; removing the folder it
     // was installed in is its last step.
-    return waitFor(120000, [] {
-        return !keyExists(HKEY_LOCAL_MACHINE, kUninstallKey, View::x86) && !folderExists(toolFolder());
-    });
+    return test::waitUntil(
+        [] {
+            return !keyExists(HKEY_LOCAL_MACHINE, kUninstallKey, View::x86)
+                && !folderExists(toolFolder());
+        },
+        120000, 200);
 }
 
 void removeInstallation()
@@ -234,12 +228,7 @@ bool processRuns(const wchar_t* name)
 
 bool waitUntilGone(const wchar_t* name, DWORD milliseconds)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 200) {
-        if (!processRuns(name))
-            return true;
-        Sleep(200);
-    }
-    return !processRuns(name);
+    return test::waitUntil([name] { return !processRuns(name); }, milliseconds, 200);
 }
 
 } // namespace z7::setup_test

@@ -2,9 +2,13 @@
 // answers a question) in a Wine prefix of their own, read back with the system's means.
 
 #include "child_process.h"
+#include "crypt_handles.h"
 #include "firefox_fixture.h"
+#include "holder_process.h"
 #include "installed_system.h"
+#include "process_windows.h"
 #include "question_box.h"
+#include "wait_until.h"
 #include "win_handles.h"
 
 #include <tlhelp32.h>
@@ -74,73 +78,16 @@ void plugDemoKey()
 
 std::size_t myCertificates()
 {
-    const HCERTSTORE store = CertOpenSystemStoreW(0, L"MY");
+    const unique_certstore store(CertOpenSystemStoreW(0, L"MY"));
     std::size_t count = 0;
-    for (PCCERT_CONTEXT cert = nullptr; store && (cert = CertEnumCertificatesInStore(store, cert));)
+    for (PCCERT_CONTEXT cert = nullptr;
+         store && (cert = CertEnumCertificatesInStore(store.get(), cert));)
         ++count;
-    if (store)
-        CertCloseStore(store, 0);
     return count;
 }
 
-// A visible dialog of the process.
-struct DialogSearch {
-    DWORD process;
-    bool found;
-};
-
-BOOL CALLBACK findDialog(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (owner == search->process && IsWindowVisible(window) && std::wstring(name) == L"#32770")
-        search->found = true;
-    return !search->found;
-}
-
-bool showsDialog(DWORD process)
-{
-    DialogSearch search { process, false };
-    EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool waitForDialog(DWORD process)
-{
-    for (int i = 0; i < 150; ++i) {
-        if (showsDialog(process))
-            return true;
-        Sleep(200);
-    }
-    return false;
-}
-
-// A 32-bit or 64-bit program that holds the modules it was told to load.
-class Holder {
-public:
-    Holder(const wchar_t* program, const std::vector<std::wstring>& modules)
-        : child_(program, commandLine(modules))
-    {
-    }
-    bool ready()
-    {
-        const std::wstring name = L"plw_holder_ready_" + std::to_wstring(child_.id());
-        for (int i = 0; i < 200 && child_.started(); ++i) {
-            const unique_handle event(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
-            if (event)
-                return WaitForSingleObject(event.get(), 10000) == WAIT_OBJECT_0;
-            if (child_.wait(50))
-                return false;
-        }
-        return false;
-    }
-
-private:
-    ChildProcess child_;
-};
+// Whether the process shows a dialog within 30 seconds.
+bool waitForDialog(DWORD process) { return test::waitForDialogOf(process, 30000, 200) != nullptr; }
 
 class Setup : public ::testing::Test {
 protected:
@@ -298,7 +245,7 @@ TEST_F(Setup, OwnerQuestionCancelledStopsSetupBeforeAnyChange)
 {
     ASSERT_EQ(runSilently(virtualKeySetup()), 0u);
     const Marked marked;
-    Holder holder(L"plw_holder.exe", { toolFolder() + L"\\Z7Token_PLW.dll" });
+    plw::test::Holder holder(L"plw_holder.exe", { toolFolder() + L"\\Z7Token_PLW.dll" });
     ASSERT_TRUE(holder.ready());
 
     ChildProcess setup(virtualKeySetup().c_str(), L""); // with a user
@@ -318,7 +265,7 @@ TEST_F(Setup, SilentSetupStopsWhenAServerIsInUse)
     ASSERT_EQ(runSilently(virtualKeySetup()), 0u);
     const Marked marked;
     // A 64-bit host holds the web control: the plug-in cannot see it, the file check can.
-    Holder holder(L"x64\\plw_holder64.exe", { serverFolder() + L"\\plw_qmxusbkey.dll" });
+    plw::test::Holder holder(L"x64\\plw_holder64.exe", { serverFolder() + L"\\plw_qmxusbkey.dll" });
     ASSERT_TRUE(holder.ready());
     EXPECT_EQ(runSilently(virtualKeySetup()), kStopped);
     EXPECT_TRUE(Marked::untouched());
@@ -420,15 +367,15 @@ std::wstring visibleDialogs()
 // Presses a button of the window once it is there and enabled.
 bool press(HWND window, int id)
 {
-    for (int i = 0; i < 100; ++i) {
-        const HWND button = GetDlgItem(window, id);
-        if (button && IsWindowEnabled(button) && IsWindowVisible(button)) {
+    return test::waitUntil(
+        [&] {
+            const HWND button = GetDlgItem(window, id);
+            if (!button || !IsWindowEnabled(button) || !IsWindowVisible(button))
+                return false;
             PostMessageW(button, BM_CLICK, 0, 0);
             return true;
-        }
-        Sleep(100);
-    }
-    return false;
+        },
+        10000, 100);
 }
 
 // With a user: the uninstaller's pages are stepped through with their buttons.
@@ -455,8 +402,7 @@ TEST_F(Setup, UninstallAfterFilesWereDeletedByHandSaysSoAndRemovesTheRest)
         << plw::test::boxText(box);
     plw::test::answer(box, IDOK);
     EXPECT_TRUE(press(pages, IDOK)); // "Close"
-    for (int i = 0; i < 100 && IsWindow(pages); ++i)
-        Sleep(100);
+    test::waitUntil([&] { return !IsWindow(pages); }, 10000, 100);
     EXPECT_FALSE(IsWindow(pages));
 
     EXPECT_FALSE(folderExists(toolFolder()));

@@ -3,6 +3,7 @@
 // module's provider binding.
 #include "manage_clients.h"
 
+#include "com_aggregator.h"
 #include "com_ptr.h"
 #include "win_handles.h"
 
@@ -24,25 +25,6 @@ com_ptr<IUnknown> createManage()
         S_OK);
     return object;
 }
-
-// An aggregator that hands every interface but IUnknown to the object inside it.
-class Outer final : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-    STDMETHODIMP_(ULONG) Release() override { return --references; }
-
-    ULONG references = 1;
-    IUnknown* inner = nullptr;
-};
 
 using CanUnload = HRESULT(WINAPI*)();
 
@@ -144,7 +126,7 @@ TEST(ManageObject, DispatchComesFromTheRegisteredTypeLibraryInEveryLocale)
 
 TEST(ManageObject, CanBeAggregated)
 {
-    Outer outer;
+    Aggregator outer;
     void* refused = reinterpret_cast<void*>(1);
     EXPECT_EQ(
         CoCreateInstance(CLSID_QMXManage, &outer, CLSCTX_INPROC_SERVER, IID_IQMXManage, &refused),
@@ -152,7 +134,7 @@ TEST(ManageObject, CanBeAggregated)
     EXPECT_EQ(refused, nullptr);
 
     ASSERT_EQ(CoCreateInstance(CLSID_QMXManage, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                  reinterpret_cast<void**>(&outer.inner)),
+                  reinterpret_cast<void**>(outer.inner.put())),
         S_OK);
     EXPECT_EQ(outer.references, 1u) << "the inner unknown holds its own count";
     IQMXManage* manage = nullptr;
@@ -164,7 +146,7 @@ TEST(ManageObject, CanBeAggregated)
     identity->Release();
     manage->Release();
     EXPECT_EQ(outer.references, 1u);
-    outer.inner->Release();
+    outer.inner.reset();
 }
 
 TEST(ManageModule, BindsTheProviderWhenFirstAskedAndFreesItWhenUnloadable)

@@ -12,6 +12,8 @@ namespace plw::test {
 
 namespace {
 
+using z7::test::removeTree;
+
 constexpr wchar_t kFirefoxKey[] = L"SOFTWARE\\Mozilla\\Mozilla Firefox";
 constexpr wchar_t kAuroraKey[] = L"SOFTWARE\\Mozilla\\Aurora";
 constexpr wchar_t kFirefoxVersion[] = L"98.0 (x86 en-US)";
@@ -25,16 +27,6 @@ void setText(const std::wstring& key, const wchar_t* name, const std::wstring& v
 
 void makeFolders(const std::wstring& path) { SHCreateDirectoryExW(nullptr, path.c_str(), nullptr); }
 
-void removeTree(const std::wstring& path)
-{
-    std::wstring from = path + L'\0';
-    SHFILEOPSTRUCTW operation {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationW(&operation);
-}
-
 std::string ansi(const std::wstring& text)
 {
     const int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -45,6 +37,18 @@ std::string ansi(const std::wstring& text)
 }
 
 } // namespace
+
+std::optional<std::string> foreignTextInAnsi()
+{
+    const std::wstring foreign = kForeignText;
+    char replaced[16] = {};
+    BOOL lost = FALSE;
+    const int replacedBytes = WideCharToMultiByte(CP_ACP, 0, foreign.c_str(),
+        static_cast<int>(foreign.size()), replaced, sizeof replaced, nullptr, &lost);
+    if (!lost)
+        return std::nullopt;
+    return std::string(replaced, static_cast<std::size_t>(replacedBytes));
+}
 
 std::optional<std::string> readWholeFile(const std::wstring& path)
 {

@@ -73,6 +73,11 @@ private:
     bool ready_ = false;
 };
 
+// Characters that the ANSI code pages the tests run under cannot hold (Devanagari).
+inline constexpr wchar_t kForeignText[] = L"\u0915\u0916";
+// What the ANSI code page makes of kForeignText; nullopt when it holds the characters.
+std::optional<std::string> foreignTextInAnsi();
+
 // The whole content of a file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::wstring& path);
 bool writeWholeFile(const std::wstring& path, const std::string& content);

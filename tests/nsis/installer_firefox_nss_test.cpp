@@ -142,20 +142,16 @@ TEST_F(FirefoxNss, ImportsTheFiveCertificatesWithTheirTrust)
 // it cannot hold is not found, so NSS is not started and no profile is written.
 TEST_F(FirefoxNss, TextsOutsideTheAnsiCodePage)
 {
-    const std::wstring foreign = L"\u0915\u0916"; // Devanagari
-    char replaced[16] = {};
-    BOOL lost = FALSE;
-    const int replacedBytes = WideCharToMultiByte(CP_ACP, 0, foreign.c_str(),
-        static_cast<int>(foreign.size()), replaced, sizeof replaced, nullptr, &lost);
-    if (!lost)
+    const std::wstring foreign = kForeignText;
+    const auto replaced = foreignTextInAnsi();
+    if (!replaced)
         GTEST_SKIP() << "the ANSI code page holds the characters";
     auto results = runInstaller({ addModule(L"plwp11.dll", L"PLW " + foreign + L" Module"),
         addModule(L"other.dll", std::wstring(300, L'M')) });
     ASSERT_EQ(results.size(), 2u);
     const auto modules = table(first(L"plw_modules.txt"));
     ASSERT_EQ(modules.size(), 2u);
-    EXPECT_EQ(modules[0][0],
-        "plw " + std::string(replaced, static_cast<std::size_t>(replacedBytes)) + " module");
+    EXPECT_EQ(modules[0][0], "plw " + *replaced + " module");
     EXPECT_EQ(modules[1][0], std::string(260, 'm'));
 
     const std::wstring folder = firefox_.mozillaFolder() + L"\\PlwProfiles\\p" + foreign;

@@ -279,12 +279,9 @@ TEST(FirefoxThroughInstaller, RegistryValuesLongerThanTheirBuffers)
 // replacement and still cut at 260 bytes.
 TEST(FirefoxThroughInstaller, TextsOutsideTheAnsiCodePage)
 {
-    const std::wstring foreign = L"\u0915\u0916"; // Devanagari
-    char replaced[16] = {};
-    BOOL lost = FALSE;
-    const int replacedBytes = WideCharToMultiByte(CP_ACP, 0, foreign.c_str(),
-        static_cast<int>(foreign.size()), replaced, sizeof replaced, nullptr, &lost);
-    if (!lost)
+    const std::wstring foreign = kForeignText;
+    const auto replaced = foreignTextInAnsi();
+    if (!replaced)
         GTEST_SKIP() << "the ANSI code page holds the characters";
     FirefoxInstallation firefox;
     const std::wstring relative = firefox.mozillaFolder() + L"\\PlwProfiles\\rel" + foreign;
@@ -302,7 +299,7 @@ TEST(FirefoxThroughInstaller, TextsOutsideTheAnsiCodePage)
         { { L"FFox_CopyPref_ToJS", { L"user_pref(\"plw\", \"" + foreign + L"\");" } },
             { L"FFox_CopyPref_ToJS", { std::wstring(258, L'x') + foreign + L"yy" } } });
     ASSERT_EQ(results.size(), 2u);
-    const std::string ansi(replaced, static_cast<std::size_t>(replacedBytes));
+    const std::string& ansi = *replaced;
     EXPECT_EQ(readWholeFile(plain + L"\\prefs.js"),
         "\r\nuser_pref(\"plw\", \"" + ansi + "\");\r\n"
             + (std::string(258, 'x') + ansi + "yy").substr(0, 260));

@@ -2,6 +2,7 @@
 // 32-bit and 64-bit test programs, GetDllOwnerProcName with its question box driven from
 // here, GetSysVersion and IsSupport64, CheckATLVersion on controls with version resources.
 
+#include "holder_process.h"
 #include "installer_run.h"
 #include "question_box.h"
 
@@ -12,42 +13,8 @@
 namespace plw::test {
 namespace {
 
-using z7::test::ChildProcess;
 using z7::test::TempFolder;
 using z7::test::binFolder;
-using z7::test::commandLine;
-
-// A running holder program (32-bit or 64-bit) with the modules it was told to load.
-class Holder {
-public:
-    Holder(const wchar_t* program, const std::vector<std::wstring>& modules)
-        : child_(program, commandLine(modules))
-    {
-    }
-    // Waits until the modules are loaded.
-    bool ready()
-    {
-        const std::wstring name = L"plw_holder_ready_" + std::to_wstring(child_.id());
-        for (int i = 0; i < 200 && child_.started(); ++i) {
-            const z7::unique_handle event(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
-            if (event)
-                return WaitForSingleObject(event.get(), 10000) == WAIT_OBJECT_0;
-            if (child_.wait(50))
-                return false; // it ended: a module did not load
-        }
-        return false;
-    }
-    DWORD id() const { return child_.id(); }
-    bool isWow64() const
-    {
-        const z7::unique_handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id()));
-        BOOL wow64 = FALSE;
-        return process && IsWow64Process(process.get(), &wow64) && wow64;
-    }
-
-private:
-    ChildProcess child_;
-};
 
 TEST(ProcessQueriesThroughInstaller, FindProcFindsRunningProgramsOfBothBitnesses)
 {

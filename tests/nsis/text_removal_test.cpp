@@ -3,6 +3,7 @@
 // from the start until nothing is found), on chosen and on many generated inputs.
 
 #include "text_removal.h"
+#include "text_removal_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 namespace plw {
 namespace {
 
-// The plain algorithm, quadratic, as the reference.
-std::string removeByRestartingSearch(std::string content, const std::string& text)
-{
-    if (text.empty())
-        return content;
-    for (auto at = content.find(text); at != std::string::npos; at = content.find(text))
-        content.erase(at, text.size());
-    return content;
-}
+using test::removeByRestartingSearch;
 
 std::string removeInOnePass(std::string content, const std::string& text)
 {

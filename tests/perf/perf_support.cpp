@@ -4,8 +4,6 @@
 #include "public_blob.h"
 #include "vkey_store.h"
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,16 +28,6 @@ std::string parseField(const std::string& line, const char* name)
 double percent(long long from, long long to)
 {
     return from > 0 ? 100.0 * static_cast<double>(to - from) / static_cast<double>(from) : 0.0;
-}
-
-void removeTree(const std::wstring& folder)
-{
-    std::wstring from = folder + L'\0';
-    SHFILEOPSTRUCTW operation {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationW(&operation);
 }
 
 } // namespace
@@ -84,22 +72,9 @@ void printSoak(const char* name, int calls, const SoakFigures& f)
     std::fflush(stdout);
 }
 
-KeyFolder::KeyFolder()
-{
-    static unsigned counter = 0;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    path_ = std::wstring(temp) + L"z7perf-keys-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-        + std::to_wstring(++counter);
-    CreateDirectoryW(path_.c_str(), nullptr);
-    SetEnvironmentVariableW(L"Z7VKEY_DIR", path_.c_str());
-}
+KeyFolder::KeyFolder() { SetEnvironmentVariableW(L"Z7VKEY_DIR", path().c_str()); }
 
-KeyFolder::~KeyFolder()
-{
-    SetEnvironmentVariableW(L"Z7VKEY_DIR", nullptr);
-    removeTree(path_);
-}
+KeyFolder::~KeyFolder() { SetEnvironmentVariableW(L"Z7VKEY_DIR", nullptr); }
 
 bool KeyFolder::plug(std::uint32_t slot, const vkey::VirtualKey& key)
 {

@@ -5,6 +5,7 @@
 
 #include "key_file.h"
 #include "process_probe.h"
+#include "product_settings.h"
 #include "win_handles.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     KeyFolder(const KeyFolder&) = delete;
     KeyFolder& operator=(const KeyFolder&) = delete;
 
-    const std::wstring& path() const { return path_; }
+    const std::wstring& path() const { return folder_.path(); }
     bool plug(std::uint32_t slot, const vkey::VirtualKey& key);
     bool pull(std::uint32_t slot);
     std::optional<vkey::VirtualKey> read(std::uint32_t slot) const;
@@ -50,7 +51,7 @@ public:
     std::size_t callsStartingWith(const std::string& prefix) const;
 
 private:
-    std::wstring path_;
+    test::TempFolder folder_ { L"z7perf-keys-" };
 };
 
 // A key with serial, device name and factory PIN, and `containers` containers

@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "perf_support.h"
+#include "process_windows.h"
 #include "product_settings.h"
 
 #include <cstdio>
@@ -18,33 +19,6 @@ using namespace z7;
 
 constexpr DWORD kRebuildWaitMs = 20000;
 constexpr char kRebuildCall[] = "QuillT_GetSlotList";
-
-struct DialogSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK findDialog(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (owner == search->pid && IsWindowVisible(window) && std::wstring(name) == L"#32770") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible dialog of process `pid`.
-HWND visibleDialog(DWORD pid)
-{
-    DialogSearch search { pid, nullptr };
-    EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 bool z7vkey(const std::wstring& arguments)
 {
@@ -89,11 +63,8 @@ int wmain(int argc, wchar_t** argv)
     }
     test::ChildProcess monitor(L"Z7Svr_PLW.exe", L"");
     test::ChildProcess tool(L"Z7Tool.exe", L"");
-    const ULONGLONG until = GetTickCount64() + 30000;
-    while (!visibleDialog(tool.id()) && GetTickCount64() < until)
-        Sleep(20);
-    if (!monitor.started() || !tool.started() || !visibleDialog(tool.id())
-        || !waitForRebuilds(keys, 1)) {
+    const HWND dialog = test::waitForDialogOf(tool.id(), 30000);
+    if (!monitor.started() || !tool.started() || !dialog || !waitForRebuilds(keys, 1)) {
         std::fprintf(stderr, "z7_tool_soak: the tool did not come up\n");
         return 1;
     }

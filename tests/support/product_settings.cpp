@@ -60,6 +60,16 @@ void SavedProductSettings::setMachineLanguage(std::optional<std::uint32_t> langu
     restoreNumber(machine_.get(), L"LangId", language);
 }
 
+void removeTree(const std::wstring& folder)
+{
+    std::wstring from = folder + L'\0'; // the list of names ends with an empty one
+    SHFILEOPSTRUCTW operation {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NO_UI;
+    SHFileOperationW(&operation);
+}
+
 TempFolder::TempFolder(const wchar_t* prefix)
 {
     static unsigned counter = 0;
@@ -70,14 +80,6 @@ TempFolder::TempFolder(const wchar_t* prefix)
     CreateDirectoryW(path_.c_str(), nullptr);
 }
 
-TempFolder::~TempFolder()
-{
-    std::wstring from = path_ + L'\0';
-    SHFILEOPSTRUCTW operation {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationW(&operation);
-}
+TempFolder::~TempFolder() { removeTree(path_); }
 
 } // namespace z7::test

@@ -33,6 +33,9 @@ private:
     std::optional<std::wstring> savedInstallPath_;
 };
 
+// Removes `folder` with all it holds (quietly; what cannot be removed stays).
+void removeTree(const std::wstring& folder);
+
 // A fresh, empty folder under the temporary folder, removed with the object.
 class TempFolder {
 public:

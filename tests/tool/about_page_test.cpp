@@ -1,5 +1,6 @@
 // The about page: its four lines, their layout and their language.
 #include "about_page.h"
+#include "language_file.h"
 #include "page_fixture.h"
 #include "resource.h"
 #include "text_keys.h"
@@ -24,12 +25,7 @@ public:
     {
         const std::wstring text = L"[COMMON_INFO]\r\nSTR_ID_A_VERSION=" + version
             + L"\r\nSTR_ID_A_COPYRITHT=Rights of a test\r\n";
-        std::string bytes = "\xFF\xFE";
-        for (const wchar_t c : text) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
-        EXPECT_TRUE(vkey::writeFileAtomically(path_, bytes));
+        EXPECT_TRUE(vkey::writeFileAtomically(path_, test::utf16Ini(text)));
     }
     ~TemporaryLanguage() { DeleteFileW(path_.c_str()); }
     TemporaryLanguage(const TemporaryLanguage&) = delete;

@@ -4,15 +4,15 @@
 // is a recording stand-in, registered as the program that opens ".chm" files.
 #include "child_process.h"
 #include "hyperlink.h"
+#include "process_windows.h"
 #include "product_settings.h"
 #include "resource.h"
 #include "start_decision.h"
 #include "vkey_fixture.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,18 +22,6 @@ using namespace z7;
 namespace {
 
 constexpr const wchar_t kViewerClass[] = L"Z7Test.ManualViewer";
-
-bool waitUntil(const std::function<bool()>& done, DWORD milliseconds)
-{
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 std::wstring windowText(HWND window)
 {
@@ -84,19 +72,6 @@ private:
     unique_hkey extension_;
     std::optional<std::wstring> saved_;
 };
-
-BOOL CALLBACK findDialog(HWND window, LPARAM parameter)
-{
-    auto& [process, found] = *reinterpret_cast<std::pair<DWORD, HWND>*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner != process || !IsWindowVisible(window) || std::wstring(className) != L"#32770")
-        return TRUE;
-    found = window;
-    return FALSE;
-}
 
 BOOL CALLBACK countVisible(HWND window, LPARAM parameter)
 {
@@ -160,14 +135,7 @@ protected:
         tool_
             = std::make_unique<test::ChildProcess>((folder.path() + L"\\Z7Tool.exe").c_str(), L"");
         EXPECT_TRUE(tool_->started());
-        std::pair<DWORD, HWND> search { tool_->id(), nullptr };
-        waitUntil(
-            [&] {
-                EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
-                return search.second != nullptr;
-            },
-            20000);
-        return search.second;
+        return test::waitForDialogOf(tool_->id(), 20000);
     }
 
     static HWND helpLinkOf(HWND dialog)
@@ -199,7 +167,7 @@ protected:
         PostMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
         PostMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
         std::string started;
-        waitUntil(
+        test::waitUntil(
             [&] {
                 const auto starts = viewerStarts();
                 if (starts.size() > before)

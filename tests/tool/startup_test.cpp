@@ -5,11 +5,10 @@
 #include "product_settings.h"
 #include "start_decision.h"
 #include "vkey_fixture.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
 using namespace z7;
@@ -19,18 +18,6 @@ namespace {
 
 constexpr const wchar_t kBrowserAppPath[]
     = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\iexplore.exe";
-
-bool waitUntil(const std::function<bool()>& done, DWORD milliseconds)
-{
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 struct WindowSearch {
     DWORD process = 0;
@@ -68,7 +55,7 @@ struct Ending {
 Ending watchToEnd(test::ChildProcess& start, DWORD milliseconds)
 {
     Ending ending;
-    waitUntil(
+    test::waitUntil(
         [&] {
             if (!windowsOf(start.id(), false).empty())
                 ending.showedWindow = true;
@@ -152,7 +139,7 @@ protected:
     static HWND waitForDialog(const test::ChildProcess& start)
     {
         HWND dialog = nullptr;
-        waitUntil(
+        test::waitUntil(
             [&] {
                 const auto dialogs = windowsOf(start.id(), true);
                 dialog = dialogs.empty() ? nullptr : dialogs.front();
@@ -214,7 +201,7 @@ TEST_F(ToolStart, SecondStartBringsTheFirstForwardAndShowsNothing)
     const Ending ending = watchToEnd(*second, 10000);
     EXPECT_EQ(ending.exitCode, 0u);
     EXPECT_FALSE(ending.showedWindow);
-    EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == dialog; }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return GetForegroundWindow() == dialog; }, 5000))
         << "the running instance's dialog comes to the front";
     EXPECT_FALSE(first->wait(0)) << "the first instance keeps running";
     EXPECT_EQ(windowsOf(first->id(), true).size(), 1u);
@@ -256,7 +243,7 @@ TEST_F(ToolStart, OpenPlwOpensTheSiteAndNeverShowsTheTool)
             EXPECT_EQ(ending.exitCode, 0u);
             EXPECT_FALSE(ending.showedWindow);
             ++opened;
-            EXPECT_TRUE(waitUntil([&] { return browserStarts().size() >= opened; }, 10000));
+            EXPECT_TRUE(test::waitUntil([&] { return browserStarts().size() >= opened; }, 10000));
             EXPECT_EQ(browserStarts().back(), expected) << "one blank, then the address";
         }
         if (instanceRuns) {

@@ -31,28 +31,16 @@ constexpr auto kWrongPin = test::maskedPin("Lq2!zR8k");
 // The key's PIN as the key file holds it (the virtual key is not the test's secret).
 constexpr char kKeyPinText[] = "hT4&mW9c";
 
-class CheckAndInitTest : public ::testing::Test {
+class CheckAndInitTest : public test::ControlTest {
 protected:
-    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
-    static void TearDownTestSuite()
-    {
-        delete registration;
-        registration = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(registration->ok());
-        settings.setInstallPath(test::testBinFolder());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(CoCreateInstance(CLSID_QMXUSBKey, nullptr, CLSCTX_INPROC_SERVER, IID_IQMXUSBKey,
-                      reinterpret_cast<void**>(control.put())),
-            S_OK);
+        settings.setInstallPath(test::binFolder());
+        ControlTest::SetUp();
     }
     void TearDown() override
     {
-        control.reset();
-        CoUninitialize();
+        ControlTest::TearDown();
         removeCertificates(kProviderName, kStorePersonal, nullptr, 0);
         removeCertificates(kProviderName, kStoreSm2, nullptr, 0);
     }
@@ -128,10 +116,8 @@ protected:
             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
-    static inline test::RegisteredControl* registration = nullptr;
     test::SavedProductSettings settings;
     test::VirtualKeys keys;
-    com_ptr<IQMXUSBKey> control;
 };
 
 } // namespace

@@ -76,15 +76,7 @@ std::vector<std::string> readLines(const std::wstring& path)
 
 } // namespace
 
-std::wstring testBinFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n < MAX_PATH ? n : 0);
-    return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
-std::wstring controlPath() { return testBinFolder() + L"\\plw_qmxusbkey.dll"; }
+std::wstring controlPath() { return binFolder() + L"\\plw_qmxusbkey.dll"; }
 
 std::wstring systemProgram(const wchar_t* name)
 {
@@ -102,7 +94,7 @@ ProgramRun runProgram(
     GetWindowsDirectoryW(windows, MAX_PATH);
     std::wstring path = systemProgram(L"") + L";" + windows;
     if (companions)
-        path += L";" + testBinFolder();
+        path += L";" + binFolder();
     ScopedVariable pathVariable(L"PATH", path);
 
     std::vector<std::wstring> words { program };
@@ -159,6 +151,33 @@ RegisteredControl::RegisteredControl()
 }
 
 RegisteredControl::~RegisteredControl() { regsvr32(true); }
+
+void RegisteredControlTest::SetUpTestSuite() { registration_ = new RegisteredControl(); }
+
+void RegisteredControlTest::TearDownTestSuite()
+{
+    delete registration_;
+    registration_ = nullptr;
+}
+
+void RegisteredControlTest::SetUp() { ASSERT_TRUE(registration_->ok()) << "regsvr32 failed"; }
+
+void ControlTest::SetUp()
+{
+    RegisteredControlTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_EQ(CoCreateInstance(CLSID_QMXUSBKey, nullptr, CLSCTX_INPROC_SERVER, IID_IQMXUSBKey,
+                  reinterpret_cast<void**>(control.put())),
+        S_OK);
+}
+
+void ControlTest::TearDown()
+{
+    control.reset();
+    CoUninitialize();
+}
 
 ProgramRun runScript(
     const wchar_t* script, const std::vector<std::wstring>& operations, bool companions)

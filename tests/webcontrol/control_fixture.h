@@ -3,7 +3,12 @@
 // and put back around a test.
 #pragma once
 
+#include "child_process.h"
+#include "com_ptr.h"
+#include "plw_qmxusbkey.h"
 #include "win_handles.h"
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -11,8 +16,7 @@
 
 namespace z7::test {
 
-// The folder of the running test program, where the control and the stand-ins are built.
-std::wstring testBinFolder();
+// The control as built in the test's bin folder (binFolder()).
 std::wstring controlPath();
 std::wstring systemProgram(const wchar_t* name);
 
@@ -41,6 +45,28 @@ public:
 
 private:
     bool ok_ = false;
+};
+
+// A test of the control with the control registered once for the test suite.
+class RegisteredControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+private:
+    static inline RegisteredControl* registration_ = nullptr;
+};
+
+// A test of the control from an early-bound C++ client: for each test a single-threaded
+// apartment with one instance of the registered control, created by CLSID through COM. A
+// derived SetUp prepares what the instance must find before it calls this one.
+class ControlTest : public RegisteredControlTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    com_ptr<IQMXUSBKey> control;
 };
 
 // A script of tests/webcontrol/scripts run by the 64-bit cscript with these operations.

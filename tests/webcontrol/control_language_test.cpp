@@ -1,25 +1,12 @@
 // The control's user-interface language and where its texts come from.
 #include "control_language.h"
+#include "language_file.h"
 #include "product_settings.h"
-#include "vkey_store.h"
 
 #include <gtest/gtest.h>
 
 using namespace z7;
-
-namespace {
-
-void writeIni(const std::wstring& path, const std::wstring& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    ASSERT_TRUE(vkey::writeFileAtomically(path, bytes));
-}
-
-} // namespace
+using test::writeIni;
 
 TEST(ControlLanguage, TextsComeFromTheFileOfTheLanguageTheKeySet)
 {

@@ -2,9 +2,9 @@
 // force, the three ways to close it, and its owner.
 #include "control_language.h"
 #include "display_info.h"
+#include "language_file.h"
 #include "product_settings.h"
 #include "shipped_languages.h"
-#include "vkey_store.h"
 #include "window_support.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +14,6 @@ using namespace z7::web;
 using namespace z7::test;
 
 namespace {
-
-void writeIni(const std::wstring& path, const std::wstring& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    ASSERT_TRUE(vkey::writeFileAtomically(path, bytes));
-}
 
 std::wstring testFolder()
 {

@@ -1,5 +1,6 @@
 // The web key control from an early-bound C++ client: created by CLSID through COM,
 // called through its function table, its type information and its other interfaces.
+#include "com_aggregator.h"
 #include "com_ptr.h"
 #include "control_fixture.h"
 #include "plw_qmxusbkey.h"
@@ -70,29 +71,8 @@ unique_bstr bstr(const std::wstring& text)
     return b;
 }
 
-class EarlyBoundTest : public ::testing::Test {
+class EarlyBoundTest : public test::ControlTest {
 protected:
-    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
-    static void TearDownTestSuite()
-    {
-        delete registration;
-        registration = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(registration->ok());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(CoCreateInstance(CLSID_QMXUSBKey, nullptr, CLSCTX_INPROC_SERVER, IID_IQMXUSBKey,
-                      reinterpret_cast<void**>(control.put())),
-            S_OK);
-    }
-    void TearDown() override
-    {
-        control.reset();
-        CoUninitialize();
-    }
-
     LONG lastError()
     {
         LONG value = 12345;
@@ -100,9 +80,7 @@ protected:
         return value;
     }
 
-    static inline test::RegisteredControl* registration = nullptr;
     test::VirtualKeys keys;
-    com_ptr<IQMXUSBKey> control;
 };
 
 } // namespace
@@ -278,28 +256,9 @@ TEST_F(EarlyBoundTest, HelpStringsOfTheRegisteredTypeLibrary)
     classInfo->ReleaseTypeAttr(type);
 }
 
-// An outer object that aggregates the control and hands out its interfaces.
-class Aggregator final : public IUnknown {
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-    STDMETHODIMP_(ULONG) Release() override { return --references; }
-
-    com_ptr<IUnknown> inner;
-    ULONG references = 1;
-};
-
 TEST_F(EarlyBoundTest, AggregatedTheOrdinaryComWay)
 {
-    Aggregator outer;
+    test::Aggregator outer;
     com_ptr<IQMXUSBKey> refused;
     EXPECT_EQ(CoCreateInstance(CLSID_QMXUSBKey, &outer, CLSCTX_INPROC_SERVER, IID_IQMXUSBKey,
                   reinterpret_cast<void**>(refused.put())),

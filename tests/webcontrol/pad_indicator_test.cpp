@@ -110,7 +110,7 @@ class PadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings.setInstallPath(test::testBinFolder());
+        settings.setInstallPath(test::binFolder());
         setUiLanguageFromIndex(1); // en_US
     }
 

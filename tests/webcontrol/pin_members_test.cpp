@@ -19,16 +19,8 @@ using Lines = std::vector<std::string>;
 
 constexpr DWORD kScriptCompleted = 100;
 
-class PinMemberTest : public ::testing::Test {
+class PinMemberTest : public test::RegisteredControlTest {
 protected:
-    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
-    static void TearDownTestSuite()
-    {
-        delete registration;
-        registration = nullptr;
-    }
-
-    void SetUp() override { ASSERT_TRUE(registration->ok()) << "regsvr32 failed"; }
     void TearDown() override
     {
         removeCertificates(kProviderName, kStorePersonal, nullptr, 0);
@@ -68,7 +60,6 @@ protected:
             [](const test::StoreLink& l) { return vkey::narrow(l.provider) == kProviderName; }));
     }
 
-    static inline test::RegisteredControl* registration = nullptr;
     test::VirtualKeys keys;
     std::vector<std::uint8_t> rsa = test::readFixture(L"rsa1024.der");
     std::vector<std::uint8_t> sm2 = test::readFixture(L"sm2.der");
@@ -83,7 +74,7 @@ bool contains(const Lines& lines, const std::string& line)
 std::string padText(std::uint32_t language, const wchar_t* key)
 {
     const std::wstring file
-        = test::testBinFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
+        = test::binFolder() + L"\\langs\\" + std::to_wstring(language) + L".ini";
     wchar_t text[256] = {};
     GetPrivateProfileStringW(L"PINPAD", key, L"", text, 256, file.c_str());
     return vkey::narrow(text);

@@ -228,28 +228,12 @@ private:
     std::map<HWND, Showing> seen_;
 };
 
-class ControlPinResidue : public ::testing::Test {
+class ControlPinResidue : public test::ControlTest {
 protected:
-    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
-    static void TearDownTestSuite()
-    {
-        delete registration;
-        registration = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(registration->ok());
-        settings.setInstallPath(test::testBinFolder());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(CoCreateInstance(CLSID_QMXUSBKey, nullptr, CLSCTX_INPROC_SERVER, IID_IQMXUSBKey,
-                      reinterpret_cast<void**>(control.put())),
-            S_OK);
-    }
-    void TearDown() override
-    {
-        control.reset();
-        CoUninitialize();
+        settings.setInstallPath(test::binFolder());
+        ControlTest::SetUp();
     }
 
     void plugKey(std::uint8_t tries)
@@ -260,10 +244,8 @@ protected:
         keys.plug(kSlot, key);
     }
 
-    static inline test::RegisteredControl* registration = nullptr;
     test::SavedProductSettings settings;
     test::VirtualKeys keys;
-    com_ptr<IQMXUSBKey> control;
 };
 
 // The PIN members that run the outside library, which leaves the PINs in the block.

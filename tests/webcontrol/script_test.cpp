@@ -31,17 +31,8 @@ std::vector<std::wstring> wide(const std::vector<std::string>& operations)
     return out;
 }
 
-class ControlScriptTest : public ::testing::Test {
+class ControlScriptTest : public test::RegisteredControlTest {
 protected:
-    static void SetUpTestSuite() { registration = new test::RegisteredControl(); }
-    static void TearDownTestSuite()
-    {
-        delete registration;
-        registration = nullptr;
-    }
-
-    void SetUp() override { ASSERT_TRUE(registration->ok()) << "regsvr32 failed"; }
-
     // Runs control.js (or control.vbs) with these operations after "new:<ProgID>" and
     // returns what it printed for them.
     Lines script(const std::vector<std::string>& operations, bool companions = true,
@@ -60,7 +51,6 @@ protected:
         return lines;
     }
 
-    static inline test::RegisteredControl* registration = nullptr;
     test::VirtualKeys keys;
 };
 

@@ -1,5 +1,7 @@
 #include "window_support.h"
 
+#include "process_windows.h"
+
 #include <chrono>
 
 namespace z7::test {
@@ -31,19 +33,6 @@ void registerClass()
         return RegisterClassW(&wc);
     }();
     (void)atom;
-}
-
-BOOL CALLBACK findOwnDialog(HWND window, LPARAM out)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[32] = {};
-    GetClassNameW(window, className, 32);
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window)
-        || std::wstring(className) != L"#32770")
-        return TRUE;
-    *reinterpret_cast<HWND*>(out) = window;
-    return FALSE;
 }
 
 } // namespace
@@ -95,18 +84,7 @@ std::wstring windowText(HWND window)
     return buffer;
 }
 
-HWND waitForDialog()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        HWND found = nullptr;
-        EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&found));
-        if (found)
-            return found;
-        Sleep(20);
-    }
-    return nullptr;
-}
+HWND waitForDialog() { return waitForDialogOf(GetCurrentProcessId(), 5000); }
 
 User::User(std::function<void(HWND)> actions)
     : thread_([this, actions] {
