@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "hyperlink.h"
 #include "process_windows.h"
+#include "probe_log.h"
 #include "product_settings.h"
 #include "resource.h"
 #include "start_decision.h"
@@ -147,14 +148,7 @@ protected:
 
     std::vector<std::string> viewerStarts() const
     {
-        std::vector<std::string> lines;
-        const auto bytes = vkey::readFileBytes(keys.folder() + L"\\probe.log").value_or("");
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t end = bytes.find('\n', at);
-            lines.push_back(bytes.substr(at, end - at));
-            at = end == std::string::npos ? bytes.size() : end + 1;
-        }
-        return lines;
+        return test::probeStarts(keys.folder() + L"\\probe.log");
     }
 
     // Clicks the dialog's help link; returns the command line of the viewer it started,

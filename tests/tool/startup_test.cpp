@@ -2,6 +2,7 @@
 // "kill" and "OpenPLW" starts, and the arguments that are not special.
 #include "child_process.h"
 #include "deployment.h"
+#include "probe_log.h"
 #include "product_settings.h"
 #include "start_decision.h"
 #include "vkey_fixture.h"
@@ -159,14 +160,7 @@ protected:
 
     std::vector<std::string> browserStarts() const
     {
-        std::vector<std::string> lines;
-        const auto bytes = vkey::readFileBytes(keys.folder() + L"\\probe.log").value_or("");
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t end = bytes.find('\n', at);
-            lines.push_back(bytes.substr(at, end - at));
-            at = end == std::string::npos ? bytes.size() : end + 1;
-        }
-        return lines;
+        return test::probeStarts(keys.folder() + L"\\probe.log");
     }
 
     test::VirtualKeys keys;
