@@ -120,13 +120,12 @@ DWORD CertificateBatch::add(const char* providerName, std::uint32_t storeChoice,
     // goes first, so that the stored copy carries the newest link (some stores keep the
     // old properties when replacing); the add then need not look for one.
     DWORD disposition = CERT_STORE_ADD_ALWAYS;
-    if (PCCERT_CONTEXT existing = CertFindCertificateInStore(
-            store.get(), kEncoding, 0, CERT_FIND_EXISTING, cert.get(), nullptr)) {
-        if (sameLink(existing, link)) {
-            CertFreeCertificateContext(existing);
+    if (unique_certcontext existing { CertFindCertificateInStore(
+            store.get(), kEncoding, 0, CERT_FIND_EXISTING, cert.get(), nullptr) }) {
+        if (sameLink(existing.get(), link))
             return 0;
-        }
-        if (!CertDeleteCertificateFromStore(existing)) // frees `existing` in any case
+        // The deletion frees the context whether or not it succeeds.
+        if (!CertDeleteCertificateFromStore(existing.release()))
             disposition = CERT_STORE_ADD_REPLACE_EXISTING;
     }
     if (!CertAddCertificateContextToStore(store.get(), cert.get(), disposition, nullptr)) {
